@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/app/command_line.h"
+
+#include <functional>
+#include <string>
+
+namespace engine {
+
+class context;
+
+// What the game tells the platform about itself.
+struct app_description {
+    std::string title;
+    std::string organisation; // folder names under the user's data folder
+    std::string application;
+    std::string first_scene;
+    std::function<void(context&)> register_scenes;
+};
+
+// Runs the game in a window or headless until it quits, the window closes or
+// the frame count is reached. Returns the process exit code.
+int run_app(const launch_options& options, const app_description& description);
+
+// The folder for saves and logs: the option, else the user's preference
+// folder; created if missing. Empty when none can be had.
+std::filesystem::path resolve_data_dir(const launch_options& options, const app_description& description);
+
+} // namespace engine

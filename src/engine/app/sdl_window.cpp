@@ -1,0 +1,171 @@
+#include "engine/app/sdl_window.h"
+
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+namespace engine {
+namespace {
+
+bool map_key(SDL_Keycode code, key& out) {
+    switch (code) {
+    case SDLK_LEFT: out = key::left; return true;
+    case SDLK_RIGHT: out = key::right; return true;
+    case SDLK_UP: out = key::up; return true;
+    case SDLK_DOWN: out = key::down; return true;
+    case SDLK_a: out = key::a; return true;
+    case SDLK_d: out = key::d; return true;
+    case SDLK_SPACE: out = key::space; return true;
+    case SDLK_ESCAPE: out = key::escape; return true;
+    case SDLK_TAB: out = key::tab; return true;
+    case SDLK_RETURN: out = key::enter; return true;
+    case SDLK_PAGEUP: out = key::page_up; return true;
+    case SDLK_PAGEDOWN: out = key::page_down; return true;
+    case SDLK_F11: out = key::f11; return true;
+    case SDLK_n: out = key::n; return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+sdl_window::~sdl_window() {
+    if (gl_) SDL_GL_DeleteContext(gl_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdl_started_) SDL_Quit();
+}
+
+bool sdl_window::open(const std::string& title, int width, int height, bool fullscreen, std::string& error) {
+    // Touches are handled as touches; SDL's mouse copies would count twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot open a window (") + SDL_GetError() +
+                "); is a display available? Use --headless to run without one.";
+        return false;
+    }
+    sdl_started_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window_) {
+        error = std::string("cannot create the window: ") + SDL_GetError();
+        return false;
+    }
+    gl_ = SDL_GL_CreateContext(window_);
+    if (!gl_) {
+        error = std::string("cannot get an OpenGL 3.3 core context: ") + SDL_GetError() +
+                ". The graphics driver must offer OpenGL 3.3 (Mesa's llvmpipe does).";
+        return false;
+    }
+    log_info("render: ", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", OpenGL ",
+             reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    // Adaptive vsync, else vsync, else the frame limiter alone.
+    vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    if (!vsync_) SDL_GL_SetSwapInterval(0);
+    return true;
+}
+
+void sdl_window::refresh_size() {
+    context& ctx = ctx_;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (w > 0 && h > 0) {
+        ctx.screen.width = w;
+        ctx.screen.height = h;
+    }
+    ctx.screen.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void sdl_window::toggle_fullscreen() {
+    bool on = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void sdl_window::poll(input_state& in, std::int64_t frame) {
+    context& ctx = ctx_;
+    refresh_size();
+    int win_w = 1, win_h = 1;
+    SDL_GetWindowSize(window_, &win_w, &win_h);
+    // Mouse coordinates come in window points; the game works in drawable
+    // pixels with y up.
+    auto to_pixels = [&](float x, float y) {
+        float sx = static_cast<float>(ctx.screen.width) / static_cast<float>(std::max(1, win_w));
+        float sy = static_cast<float>(ctx.screen.height) / static_cast<float>(std::max(1, win_h));
+        return glm::vec2{x * sx, static_cast<float>(ctx.screen.height) - y * sy};
+    };
+    auto touch_to_pixels = [&](float nx, float ny) {
+        return glm::vec2{nx * static_cast<float>(ctx.screen.width), (1 - ny) * static_cast<float>(ctx.screen.height)};
+    };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT: closed_ = true; break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) ctx.set_focus(true);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ctx.set_focus(false);
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) refresh_size();
+            break;
+        case SDL_KEYDOWN: {
+            if (e.key.repeat) break;
+            bool alt_enter = e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT);
+            if (e.key.keysym.sym == SDLK_F11 || alt_enter) toggle_fullscreen();
+            key k;
+            if (!alt_enter && map_key(e.key.keysym.sym, k)) in.press(k);
+            break;
+        }
+        case SDL_KEYUP: {
+            key k;
+            if (map_key(e.key.keysym.sym, k)) in.release(k);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT)
+                in.pointer_press(to_pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT)
+                in.pointer_release(to_pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            in.pointer_move(to_pixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_MOUSEWHEEL: in.add_wheel(static_cast<float>(e.wheel.y)); break;
+        case SDL_FINGERDOWN:
+            if (primary_finger_ < 0) {
+                primary_finger_ = static_cast<long long>(e.tfinger.fingerId);
+                in.pointer_press(touch_to_pixels(e.tfinger.x, e.tfinger.y));
+            }
+            break;
+        case SDL_FINGERMOTION:
+            if (static_cast<long long>(e.tfinger.fingerId) == primary_finger_)
+                in.pointer_move(touch_to_pixels(e.tfinger.x, e.tfinger.y));
+            break;
+        case SDL_FINGERUP:
+            if (static_cast<long long>(e.tfinger.fingerId) == primary_finger_) {
+                in.pointer_release(touch_to_pixels(e.tfinger.x, e.tfinger.y));
+                primary_finger_ = -1;
+            }
+            break;
+        default: break;
+        }
+    }
+    if (script_) script_->poll(in, frame);
+}
+
+void sdl_window::present() {
+    // The underwater backdrop until the renderer draws the scene.
+    glViewport(0, 0, ctx_.screen.width, ctx_.screen.height);
+    glClearColor(0.05f, 0.22f, 0.36f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SDL_GL_SwapWindow(window_);
+}
+
+} // namespace engine

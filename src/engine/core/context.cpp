@@ -1,0 +1,94 @@
+#include "engine/core/context.h"
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/prefs/preference_store.h"
+
+#include <algorithm>
+
+namespace engine {
+
+context::context(std::unique_ptr<preference_store> prefs) : prefs_(std::move(prefs)) {
+    if (!prefs_) prefs_ = preference_store::open_in_memory();
+}
+
+context::~context() { scene_.reset(); }
+
+void context::register_scene(std::string_view name, scene_builder builder) {
+    builders_[std::string(name)] = std::move(builder);
+}
+
+bool context::has_scene(std::string_view name) const { return builders_.find(name) != builders_.end(); }
+
+bool context::load_scene(std::string_view name) {
+    auto it = builders_.find(name);
+    if (it == builders_.end()) {
+        log_error("scene: no scene named '", name, "'");
+        return false;
+    }
+    scene_.reset();
+    fixed_accumulator_ = 0;
+    scene_ = std::make_unique<scene>(*this, name);
+    scene_->tasks().set_clock(time.time, time.frame_count);
+    scene_->begin_build();
+    it->second(*scene_);
+    scene_->finish_build();
+    return true;
+}
+
+void context::request_load(std::string_view name) { pending_load_ = name; }
+
+void context::run_frame(double real_elapsed, const std::function<void()>& render) {
+    input.begin_frame();
+    if (input_source_) input_source_->poll(input, time.frame_count + 1);
+
+    float real = static_cast<float>(std::max(0.0, real_elapsed));
+    time.unscaled_delta_time = real;
+    time.delta_time = std::min(real, time.maximum_delta_time) * time.time_scale;
+    time.time += time.delta_time;
+    time.unscaled_time += real;
+    ++time.frame_count;
+
+    if (scene* s = scene_.get()) {
+        s->tasks().set_clock(time.time, time.frame_count);
+        s->run_starts();
+
+        fixed_accumulator_ += time.delta_time;
+        float frame_dt = time.delta_time;
+        time.delta_time = time.fixed_delta_time; // what fixed_update sees
+        time.in_fixed_step = true;
+        while (fixed_accumulator_ >= time.fixed_delta_time) {
+            s->run_fixed_updates();
+            s->fixed_step_systems(time.fixed_delta_time);
+            fixed_accumulator_ -= time.fixed_delta_time;
+        }
+        time.in_fixed_step = false;
+        time.delta_time = frame_dt;
+
+        s->run_updates();
+        s->run_late_updates();
+        if (render) render();
+        s->run_end_of_frame();
+        s->flush_destroys();
+    }
+
+    if (!pending_load_.empty()) {
+        std::string name;
+        name.swap(pending_load_);
+        load_scene(name);
+    }
+}
+
+void context::set_focus(bool focused) {
+    if (scene_) scene_->broadcast_focus(focused);
+}
+
+void context::request_resolution(int width, int height, bool fullscreen) {
+    screen.requested_width = width;
+    screen.requested_height = height;
+    screen.requested_fullscreen = fullscreen;
+    ++screen.resolution_requests;
+    log_info("screen: resolution ", width, "x", height, fullscreen ? " full screen" : " windowed", " requested");
+}
+
+} // namespace engine

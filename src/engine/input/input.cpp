@@ -1,0 +1,141 @@
+#include "engine/input/input.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+
+namespace engine {
+namespace {
+
+constexpr std::string_view names[] = {"left", "right", "up",      "down",      "a",   "d", "space",
+                                      "escape", "tab", "enter", "page_up", "page_down", "f11", "n"};
+static_assert(std::size(names) == static_cast<std::size_t>(key::count));
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+template <class T> bool parse_number(std::string_view s, T& out) {
+    s = trim(s);
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc{} && end == s.data() + s.size();
+}
+
+} // namespace
+
+std::string_view key_name(key k) {
+    auto i = static_cast<std::size_t>(k);
+    return i < std::size(names) ? names[i] : "?";
+}
+
+bool key_from_name(std::string_view name, key& out) {
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        if (names[i] == name) {
+            out = static_cast<key>(i);
+            return true;
+        }
+    return false;
+}
+
+void input_state::begin_frame() {
+    went_down_.fill(false);
+    pointer_went_down_ = false;
+    pointer_went_up_ = false;
+    wheel_ = 0;
+}
+
+void input_state::press(key k) {
+    if (!held_[index(k)]) went_down_[index(k)] = true;
+    held_[index(k)] = true;
+}
+
+void input_state::release(key k) { held_[index(k)] = false; }
+
+void input_state::pointer_press(glm::vec2 position) {
+    pointer_position_ = position;
+    if (!pointer_held_) pointer_went_down_ = true;
+    pointer_held_ = true;
+}
+
+void input_state::pointer_release(glm::vec2 position) {
+    pointer_position_ = position;
+    if (pointer_held_) pointer_went_up_ = true;
+    pointer_held_ = false;
+}
+
+scripted_input::scripted_input(std::vector<event> events) : events_(std::move(events)) {
+    std::stable_sort(events_.begin(), events_.end(), [](const event& a, const event& b) { return a.frame < b.frame; });
+}
+
+void scripted_input::add(event e) {
+    auto at = std::upper_bound(events_.begin() + static_cast<std::ptrdiff_t>(next_), events_.end(), e.frame,
+                               [](std::int64_t f, const event& x) { return f < x.frame; });
+    events_.insert(at, e);
+}
+
+bool scripted_input::parse(std::string_view text, scripted_input& out, std::string& error) {
+    std::vector<event> events;
+    while (!text.empty()) {
+        std::size_t cut = text.find_first_of(";\n");
+        std::string_view entry = trim(text.substr(0, cut));
+        text = cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
+        if (entry.empty()) continue;
+        std::size_t colon = entry.find(':');
+        event e{};
+        if (colon == std::string_view::npos || !parse_number(entry.substr(0, colon), e.frame) || e.frame < 1) {
+            error = "expected FRAME:ACTION with a frame number from 1, got '" + std::string(entry) + "'";
+            return false;
+        }
+        std::string_view action = trim(entry.substr(colon + 1));
+        if (action.starts_with("tap@")) {
+            std::string_view xy = action.substr(4);
+            std::size_t comma = xy.find(',');
+            if (comma == std::string_view::npos || !parse_number(xy.substr(0, comma), e.position.x) ||
+                !parse_number(xy.substr(comma + 1), e.position.y)) {
+                error = "expected tap@X,Y, got '" + std::string(action) + "'";
+                return false;
+            }
+            e.what = event::type::pointer_tap;
+        } else {
+            e.what = event::type::key_tap;
+            if (action.starts_with('+')) e.what = event::type::key_down;
+            if (action.starts_with('-')) e.what = event::type::key_up;
+            if (e.what != event::type::key_tap) action.remove_prefix(1);
+            if (!key_from_name(action, e.k)) {
+                error = "unknown key '" + std::string(action) + "'";
+                return false;
+            }
+        }
+        events.push_back(e);
+    }
+    out = scripted_input(std::move(events));
+    return true;
+}
+
+void scripted_input::poll(input_state& state, std::int64_t frame) {
+    // A tap holds for one frame and is released at the next poll.
+    for (key k : release_next_frame_) state.release(k);
+    release_next_frame_.clear();
+    if (pointer_release_next_) state.pointer_release(state.pointer_position());
+    pointer_release_next_ = false;
+
+    while (next_ < events_.size() && events_[next_].frame <= frame) {
+        const event& e = events_[next_++];
+        switch (e.what) {
+        case event::type::key_down: state.press(e.k); break;
+        case event::type::key_up: state.release(e.k); break;
+        case event::type::key_tap:
+            state.press(e.k);
+            release_next_frame_.push_back(e.k);
+            break;
+        case event::type::pointer_tap:
+            state.pointer_press(e.position);
+            pointer_release_next_ = true;
+            break;
+        }
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,286 @@
+#include "../core_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using test::recorder;
+
+namespace {
+
+std::vector<std::string> only(const std::vector<std::string>& log, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& l : log)
+        if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
+}
+
+recorder& add_recorder(scene_object& o, std::vector<std::string>& log, std::string tag) {
+    auto& r = o.add_component<recorder>();
+    r.log = &log;
+    r.tag = std::move(tag);
+    return r;
+}
+
+} // namespace
+
+TEST(SceneHooks, RunInFrameOrderWithCreationStepsFirstInCreationOrder) {
+    std::vector<std::string> log; // outlives the scene, which logs as it goes
+    test::core_fixture f;
+    f.load([&](scene& s) {
+        add_recorder(s.create("first"), log, "A");
+        add_recorder(s.create("second"), log, "B");
+    });
+    // Building wakes nothing until the builder is done; then creation order.
+    EXPECT_EQ(log, (std::vector<std::string>{"A:awake", "A:on_enable", "B:awake", "B:on_enable"}));
+    log.clear();
+    f.frames(1);
+    EXPECT_EQ(only(log, "A"), (std::vector<std::string>{"A:start", "A:fixed_update", "A:update", "A:late_update"}));
+    log.clear();
+    f.ctx.current_scene()->find("first")->set_active(false);
+    EXPECT_EQ(log, (std::vector<std::string>{"A:on_disable"}));
+}
+
+TEST(SceneHooks, ObjectActivatedDuringFrameStartsBeforeItsFirstUpdateNextFrame) {
+    std::vector<std::string> log; // outlives the scene, which logs as it goes
+    test::core_fixture f;
+    scene_object* late = nullptr;
+    struct activator : component_of<activator> {
+        scene_object* target = nullptr;
+        int frames = 0;
+        void update() override {
+            if (++frames == 2) target->set_active(true);
+        }
+    };
+    f.load([&](scene& s) {
+        late = &s.create("late");
+        add_recorder(*late, log, "L");
+        late->set_active(false);
+        s.create("driver").add_component<activator>().target = late;
+    });
+    EXPECT_TRUE(log.empty()); // inactive objects do not wake
+    f.frames(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"L:awake", "L:on_enable"})); // woken at once, no update yet
+    f.frames(1);
+    EXPECT_EQ(log[2], "L:start");
+    EXPECT_EQ(log[3], "L:fixed_update");
+}
+
+TEST(SceneHooks, ChildrenOfInactiveParentsStayAsleepUntilTheParentActivates) {
+    std::vector<std::string> log; // outlives the scene, which logs as it goes
+    test::core_fixture f;
+    scene_object* parent = nullptr;
+    scene_object* child = nullptr;
+    f.load([&](scene& s) {
+        parent = &s.create("parent");
+        child = &s.create("child", &parent->transform());
+        add_recorder(*child, log, "C");
+        parent->set_active(false);
+    });
+    EXPECT_TRUE(child->active_self());
+    EXPECT_FALSE(child->active_in_hierarchy());
+    EXPECT_TRUE(log.empty());
+    child->set_active(false);
+    parent->set_active(true);
+    EXPECT_TRUE(log.empty()); // the child's own flag is off
+    child->set_active(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"C:awake", "C:on_enable"}));
+    log.clear();
+    parent->set_active(false);
+    EXPECT_EQ(log, (std::vector<std::string>{"C:on_disable"}));
+    EXPECT_FALSE(child->active_in_hierarchy());
+}
+
+TEST(SceneHooks, DisabledComponentWakesButGetsNoTicksUntilEnabled) {
+    std::vector<std::string> log; // outlives the scene, which logs as it goes
+    test::core_fixture f;
+    recorder* r = nullptr;
+    f.load([&](scene& s) {
+        r = &add_recorder(s.create("o"), log, "R");
+        r->set_enabled(false);
+    });
+    f.frames(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"R:awake"}));
+    r->set_enabled(true);
+    f.frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"R:awake", "R:on_enable", "R:start", "R:fixed_update", "R:update",
+                                             "R:late_update"}));
+    log.clear();
+    r->set_enabled(false);
+    EXPECT_EQ(log, (std::vector<std::string>{"R:on_disable"}));
+}
+
+TEST(SceneDestroy, IsDeferredToTheEndOfTheFrameAndReferencesReadAsNone) {
+    std::vector<std::string> log; // outlives the scene, which logs as it goes
+    test::core_fixture f;
+    ref<scene_object> parent_ref;
+    ref<transform> child_tr;
+    ref<recorder> child_rec;
+    struct destroyer : component_of<destroyer> {
+        ref<scene_object> target;
+        bool seen_alive_after_destroy = false;
+        void update() override {
+            if (!target) return;
+            owner_scene().destroy(*target);
+            seen_alive_after_destroy = static_cast<bool>(target);
+        }
+    };
+    destroyer* d = nullptr;
+    f.load([&](scene& s) {
+        scene_object& p = s.create("parent");
+        scene_object& c = s.create("child", &p.transform());
+        child_rec = &add_recorder(c, log, "C");
+        parent_ref = &p;
+        child_tr = &c.transform();
+        d = &s.create("destroyer").add_component<destroyer>();
+        d->target = &p;
+    });
+    f.frames(1);
+    EXPECT_TRUE(d->seen_alive_after_destroy); // still there within the frame
+    EXPECT_FALSE(parent_ref);
+    EXPECT_FALSE(child_tr);
+    EXPECT_FALSE(child_rec);
+    EXPECT_EQ(f.ctx.current_scene()->find("child"), nullptr);
+    auto c = only(log, "C:on_");
+    EXPECT_EQ(c, (std::vector<std::string>{"C:on_enable", "C:on_disable", "C:on_destroy"}));
+}
+
+TEST(SceneDestroy, DestroyingAComponentLeavesTheObject) {
+    std::vector<std::string> log; // outlives the scene, which logs as it goes
+    test::core_fixture f;
+    scene_object* o = nullptr;
+    recorder* r = nullptr;
+    f.load([&](scene& s) {
+        o = &s.create("o");
+        r = &add_recorder(*o, log, "R");
+    });
+    ref<recorder> rr = r;
+    o->owner_scene().destroy(*r);
+    EXPECT_TRUE(rr);
+    f.frames(1);
+    EXPECT_FALSE(rr);
+    EXPECT_TRUE(o->components().empty());
+    EXPECT_EQ(f.ctx.current_scene()->find("o"), o);
+}
+
+TEST(SceneFind, ReturnsTheFirstLiveObjectDepthFirstAndSkipsTemplates) {
+    test::core_fixture f;
+    scene_object *a = nullptr, *nested = nullptr;
+    f.load([&](scene& s) {
+        s.create_template("x");
+        a = &s.create("a");
+        nested = &s.create("x", &a->transform());
+        s.create("x");
+        nested->set_active(false);
+    });
+    EXPECT_EQ(f.ctx.current_scene()->find("x"), nested);
+    EXPECT_EQ(f.ctx.current_scene()->find("missing"), nullptr);
+}
+
+TEST(SceneLoad, LoadingByNameReplacesTheSceneAtTheEndOfTheFrame) {
+    std::vector<std::string> log; // outlives the scene, which logs as it goes
+    test::core_fixture f;
+    f.ctx.register_scene("other", [&](scene& s) { add_recorder(s.create("new"), log, "N"); });
+    f.load([&](scene& s) { add_recorder(s.create("old"), log, "O"); });
+    ref<scene_object> old_obj = f.ctx.current_scene()->find("old");
+    log.clear();
+    f.ctx.request_load("other");
+    f.frames(1);
+    EXPECT_FALSE(old_obj);
+    EXPECT_EQ(f.ctx.current_scene()->name(), "other");
+    EXPECT_EQ(log, (std::vector<std::string>{"O:start", "O:fixed_update", "O:update", "O:late_update",
+                                             "O:on_disable", "O:on_destroy", "N:awake", "N:on_enable"}));
+    EXPECT_FALSE(f.ctx.load_scene("no such scene"));
+    EXPECT_EQ(f.ctx.current_scene()->name(), "other");
+}
+
+namespace {
+
+// A template piece that points at its own child, a sibling component and at
+// something outside the template.
+struct linked : component_of<linked> {
+    ref<engine::transform> inner_tr;
+    ref<scene_object> outside;
+    ref<linked> other;
+    std::vector<ref<scene_object>> list;
+    int value = 0;
+    void remap(const ref_remapper& r) override {
+        r(inner_tr);
+        r(outside);
+        r(other);
+        r(list);
+    }
+};
+
+} // namespace
+
+TEST(SceneInstantiate, RemapsReferencesInsideTheTemplateAndKeepsOthers) {
+    test::core_fixture f;
+    scene_object* manager = nullptr;
+    scene_object* tmpl = nullptr;
+    f.load([&](scene& s) {
+        manager = &s.create("manager");
+        tmpl = &s.create_template("coin");
+        scene_object& body = s.create_template("body", &tmpl->transform());
+        body.transform().set_local_position({0, 2, 0});
+        auto& l = tmpl->add_component<linked>();
+        auto& l2 = body.add_component<linked>();
+        l.inner_tr = &body.transform();
+        l.outside = manager;
+        l.other = &l2;
+        l.list = {tmpl, manager};
+        l.value = 7;
+    });
+    scene& s = *f.ctx.current_scene();
+    scene_object& parent = s.create("parent");
+    parent.transform().set_position({10, 0, 0});
+    scene_object& copy = s.instantiate(*tmpl, &parent.transform());
+    auto* l = copy.get_component<linked>();
+    ASSERT_NE(l, nullptr);
+    scene_object* copy_body = &copy.transform().child(0)->object();
+    EXPECT_EQ(l->inner_tr.get(), &copy_body->transform());
+    EXPECT_EQ(l->other.get(), copy_body->get_component<linked>());
+    EXPECT_EQ(l->outside.get(), manager);
+    EXPECT_EQ(l->list[0].get(), &copy);
+    EXPECT_EQ(l->list[1].get(), manager);
+    EXPECT_EQ(l->value, 7);
+    EXPECT_TRUE(copy.active_in_hierarchy());
+    EXPECT_FALSE(copy.is_template());
+    EXPECT_EQ(copy.transform().position(), (vec3{10, 0, 0})); // local pose kept under the parent
+    EXPECT_EQ(copy_body->transform().position(), (vec3{10, 2, 0}));
+    // The template itself never wakes or ticks.
+    EXPECT_FALSE(tmpl->active_in_hierarchy());
+    EXPECT_EQ(s.find("coin"), &copy);
+}
+
+TEST(SceneInstantiate, CopyOfAnInactiveOriginalIsInactiveAndWakesOnActivation) {
+    std::vector<std::string> log; // outlives the scene, which logs as it goes
+    test::core_fixture f;
+    scene_object* tmpl = nullptr;
+    f.load([&](scene& s) {
+        tmpl = &s.create_template("t");
+        add_recorder(*tmpl, log, "T");
+        tmpl->set_active(false);
+    });
+    scene_object& copy = f.ctx.current_scene()->instantiate(*tmpl);
+    EXPECT_TRUE(log.empty());
+    copy.set_active(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"T:awake", "T:on_enable"}));
+}
+
+TEST(SceneHierarchy, ReparentingRefusesCyclesAndUpdatesActivation) {
+    test::core_fixture f;
+    scene_object *a = nullptr, *b = nullptr, *off = nullptr;
+    f.load([&](scene& s) {
+        a = &s.create("a");
+        b = &s.create("b", &a->transform());
+        off = &s.create("off");
+        off->set_active(false);
+    });
+    EXPECT_FALSE(a->transform().set_parent(&b->transform()));
+    EXPECT_EQ(a->transform().parent(), nullptr);
+    EXPECT_TRUE(b->transform().set_parent(&off->transform()));
+    EXPECT_FALSE(b->active_in_hierarchy());
+    EXPECT_TRUE(b->transform().set_parent(nullptr));
+    EXPECT_TRUE(b->active_in_hierarchy());
+    EXPECT_EQ(f.ctx.current_scene()->roots().back(), b);
+}

@@ -23,18 +23,18 @@ public:
     virtual ~tracked() = default;
 
     const std::shared_ptr<char>& life() const { return life_; }
+    // The object whose life a reference to this one follows.
+    const tracked* life_owner() const { return this; }
 
 private:
     std::shared_ptr<char> life_;
 };
 
-template <class T>
-concept has_life = requires(const T& t) {
-    { t.life() } -> std::convertible_to<const std::shared_ptr<char>&>;
-};
+class ref_remapper;
 
 // A reference that can outlive its target: a pointer plus a liveness check.
-// Reading a ref to a destroyed object gives nullptr.
+// Reading a ref to a destroyed object gives nullptr. The target type may be
+// incomplete wherever the ref is only copied, read or remapped.
 template <class T> class ref {
 public:
     ref() = default;
@@ -43,13 +43,16 @@ public:
     ref(T& target) { reset(&target); }
     template <class U>
         requires std::convertible_to<U*, T*>
-    ref(const ref<U>& other) : ptr_(other.raw()), life_(other.token()) {}
+    ref(const ref<U>& other) : ptr_(other.raw()), owner_(other.owner()), life_(other.token()) {}
 
     void reset(T* target = nullptr) {
         ptr_ = target;
-        if constexpr (has_life<T>) {
-            if (target) life_ = target->life();
-            else life_.reset();
+        if (target) {
+            owner_ = target->life_owner();
+            life_ = owner_->life();
+        } else {
+            owner_ = nullptr;
+            life_.reset();
         }
     }
 
@@ -62,10 +65,13 @@ public:
 
     // The pointer as stored, even when the target is gone (for remapping only).
     T* raw() const { return ptr_; }
+    const tracked* owner() const { return owner_; }
     const std::weak_ptr<char>& token() const { return life_; }
 
 private:
+    friend class ref_remapper;
     T* ptr_ = nullptr;
+    const tracked* owner_ = nullptr; // the target itself, or the object owning it (transforms)
     std::weak_ptr<char> life_;
 };
 
@@ -77,25 +83,24 @@ public:
     virtual ~ref_remapper() = default;
 
     template <class T> void operator()(ref<T>& r) const {
-        if (!r.raw()) return;
-        if constexpr (std::is_base_of_v<component, T>) {
-            if (component* c = map_component(r.raw())) r.reset(static_cast<T*>(c));
-        } else if constexpr (std::is_same_v<T, scene_object>) {
-            if (scene_object* o = map_object(r.raw())) r.reset(o);
-        } else if constexpr (std::is_same_v<T, transform>) {
-            if (transform* t = map_transform(r.raw())) r.reset(t);
-        }
+        if (!r.ptr_) return;
+        tracked* copy = map(r.owner_);
+        if (!copy) return;
+        // The copy has the original's type, so the target sits at the same
+        // offset inside it as in the original.
+        auto offset = reinterpret_cast<const char*>(r.ptr_) - reinterpret_cast<const char*>(r.owner_);
+        r.ptr_ = reinterpret_cast<T*>(reinterpret_cast<char*>(copy) + offset);
+        r.owner_ = copy;
+        r.life_ = copy->life();
     }
     template <class T> void operator()(std::vector<ref<T>>& list) const {
         for (auto& r : list) (*this)(r);
     }
 
 protected:
-    // Each returns the copy of a template piece, or nullptr when the piece is
-    // not part of the template.
-    virtual component* map_component(const component* original) const = 0;
-    virtual scene_object* map_object(const scene_object* original) const = 0;
-    virtual transform* map_transform(const transform* original) const = 0;
+    // The copy of a template piece (object or component), or nullptr when the
+    // piece is not part of the template.
+    virtual tracked* map(const tracked* original) const = 0;
 };
 
 } // namespace engine

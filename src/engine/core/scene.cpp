@@ -49,21 +49,12 @@ namespace {
 
 class clone_map : public ref_remapper {
 public:
-    std::unordered_map<const scene_object*, scene_object*> objects;
-    std::unordered_map<const component*, component*> components;
+    std::unordered_map<const tracked*, tracked*> pieces; // objects and components
 
 protected:
-    component* map_component(const component* original) const override {
-        auto it = components.find(original);
-        return it == components.end() ? nullptr : it->second;
-    }
-    scene_object* map_object(const scene_object* original) const override {
-        auto it = objects.find(original);
-        return it == objects.end() ? nullptr : it->second;
-    }
-    transform* map_transform(const transform* original) const override {
-        auto it = objects.find(&original->object());
-        return it == objects.end() ? nullptr : &it->second->transform();
+    tracked* map(const tracked* original) const override {
+        auto it = pieces.find(original);
+        return it == pieces.end() ? nullptr : it->second;
     }
 };
 
@@ -76,6 +67,7 @@ scene_object& scene::instantiate(const scene_object& original, transform* parent
         parent = nullptr;
     }
     clone_map map;
+    std::vector<component*> copied;
     // Build the copy inactive so no hook runs before its references point
     // into the copy.
     auto copy_tree = [&](auto& self, const scene_object& from, transform* to_parent) -> scene_object& {
@@ -85,18 +77,19 @@ scene_object& scene::instantiate(const scene_object& original, transform* parent
         to.transform_.local_position_ = from.transform_.local_position_;
         to.transform_.local_rotation_ = from.transform_.local_rotation_;
         to.transform_.local_scale_ = from.transform_.local_scale_;
-        map.objects.emplace(&from, &to);
+        map.pieces.emplace(&from, &to);
         for (const auto& c : from.components_) {
             std::unique_ptr<component> made = c->clone();
             if (!made) continue;
-            map.components.emplace(c.get(), made.get());
+            map.pieces.emplace(c.get(), made.get());
+            copied.push_back(made.get());
             to.attach(std::move(made));
         }
         for (const transform* child : from.transform_.children()) self(self, child->object(), &to.transform_);
         return to;
     };
     scene_object& root = copy_tree(copy_tree, original, nullptr);
-    for (auto& [from, to] : map.components) to->remap(map);
+    for (component* c : copied) c->remap(map);
     if (parent) root.transform_.set_parent(parent, false);
     root.set_active(original.active_self_);
     return root;
@@ -192,8 +185,12 @@ void scene::run_late_updates() {
 
 void scene::run_end_of_frame() { tasks_.resume_end_of_frame(tasks_.frame()); }
 
+// Focus reaches every live component, started or not.
 void scene::broadcast_focus(bool focused) {
-    tick([focused](component& c) { c.on_focus(focused); });
+    for (std::size_t i = 0; i < ticking_.size(); ++i) {
+        component* c = ticking_[i];
+        if (c && c->is_active_and_enabled()) c->on_focus(focused);
+    }
 }
 
 void scene::destroy_now(scene_object& o) {

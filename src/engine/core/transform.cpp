@@ -21,7 +21,7 @@ float wrap_degrees(float d) {
 
 } // namespace
 
-const std::shared_ptr<char>& transform::life() const { return owner_->life(); }
+const tracked* transform::life_owner() const { return owner_; }
 
 // Rotation matrix R = Ry * Rx * Rz; the angles come back from its entries.
 vec3 transform::euler_from_quat(quat q) {

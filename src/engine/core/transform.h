@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/ref.h"
+
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -25,7 +27,7 @@ public:
     transform& operator=(const transform&) = delete;
 
     scene_object& object() const { return *owner_; }
-    const std::shared_ptr<char>& life() const;
+    const tracked* life_owner() const; // its object
 
     // Local pose.
     vec3 local_position() const { return local_position_; }

@@ -61,6 +61,7 @@ int run_app(const launch_options& options, const app_description& description) {
     context ctx(open_store(data_dir));
     ctx.data_dir = data_dir;
     ctx.headless = options.headless;
+    ctx.audio_disabled = options.headless || options.no_audio;
     ctx.screen.width = options.window_width;
     ctx.screen.height = options.window_height;
     ctx.screen.fullscreen = options.fullscreen;

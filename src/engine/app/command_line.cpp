@@ -45,6 +45,8 @@ command_line_result parse_command_line(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--no-audio") {
+            o.no_audio = true;
         } else if (a == "--frames") {
             if (!value(v)) return r;
             std::int64_t n = 0;
@@ -84,6 +86,7 @@ std::string usage_text(const std::string& program) {
            "  --window WxH       window size in pixels (default 540x960)\n"
            "  --fullscreen       start in desktop full screen (F11 or Alt+Enter toggles)\n"
            "  --data-dir DIR     keep saves and logs in DIR instead of the user's data folder\n"
+           "  --no-audio         play without sound\n"
            "  --headless         run without window, renderer or sound (needs --frames)\n"
            "  --frames N         stop after N frames\n"
            "  --input SCRIPT     scripted input: 'FRAME:KEY;FRAME:tap@X,Y;...' (keys: left right a d\n"

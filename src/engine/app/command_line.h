@@ -16,6 +16,7 @@ struct launch_options {
     int window_width = 540;
     int window_height = 960;
     bool fullscreen = false;
+    bool no_audio = false;
     std::string input_script; // scripted input, see scripted_input::parse
     bool show_help = false;
     bool show_version = false;

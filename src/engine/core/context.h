@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/layers.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -10,11 +11,19 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
 class scene;
 class preference_store;
+
+// A platform service the context owns for the whole run (audio, rendering,
+// analytics...), made on first use with the context.
+class context_service {
+public:
+    virtual ~context_service() = default;
+};
 
 // What the game sees of the screen. On the desktop a resolution request sets
 // the size the game renders at, never the window.
@@ -44,8 +53,10 @@ public:
     engine::random random;
     input_state input;
     screen_state screen;
+    layer_table layers;
     std::filesystem::path data_dir;
     bool headless = true;
+    bool audio_disabled = false; // headless runs and --no-audio use the silent backend
 
     preference_store& prefs() { return *prefs_; }
 
@@ -67,12 +78,37 @@ public:
     void run_frame(double real_elapsed, const std::function<void()>& render = {});
     void set_focus(bool focused);
 
+    // The service of type T, made with `T(context&)` on first use.
+    template <class T> T& service() {
+        if (T* found = find_service<T>()) return *found;
+        auto made = std::make_unique<T>(*this);
+        T& result = *made;
+        services_.push_back(std::move(made));
+        return result;
+    }
+    template <class T> T* find_service() const {
+        for (const auto& s : services_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+    // Replaces (or installs) the service of T's type, e.g. a test double.
+    template <class T> T& set_service(std::unique_ptr<T> made) {
+        for (auto& s : services_)
+            if (dynamic_cast<T*>(s.get())) {
+                s = std::move(made);
+                return static_cast<T&>(*s);
+            }
+        services_.push_back(std::move(made));
+        return static_cast<T&>(*services_.back());
+    }
+
     void request_resolution(int width, int height, bool fullscreen);
     void quit() { quit_requested_ = true; }
     bool quit_requested() const { return quit_requested_; }
 
 private:
     std::unique_ptr<preference_store> prefs_;
+    std::vector<std::unique_ptr<context_service>> services_; // destroyed after the scene
     input_source* input_source_ = nullptr;
     std::map<std::string, scene_builder, std::less<>> builders_;
     std::unique_ptr<scene> scene_;

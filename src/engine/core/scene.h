@@ -59,6 +59,21 @@ public:
 
     void add_system(scene_system& s) { systems_.push_back(&s); }
     void remove_system(scene_system& s);
+    // A system the scene owns (physics, particles), made with `T(scene&)` on
+    // first use and destroyed after every object.
+    template <class T> T& system() {
+        if (T* found = find_system<T>()) return *found;
+        auto made = std::make_unique<T>(*this);
+        T& result = *made;
+        owned_systems_.push_back(std::move(made));
+        add_system(result);
+        return result;
+    }
+    template <class T> T* find_system() const {
+        for (const auto& s : owned_systems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
 
     // While a scene is being built, objects wake only when `finish_build` runs,
     // so builders can fill fields first and creation steps run in creation order.
@@ -106,6 +121,7 @@ private:
     std::vector<scene_object*> destroy_objects_;
     std::vector<component*> destroy_components_;
     std::vector<scene_system*> systems_;
+    std::vector<std::unique_ptr<scene_system>> owned_systems_;
     task_scheduler tasks_;
     bool building_ = false;
     bool ticking_dirty_ = false;

@@ -72,6 +72,8 @@ void context::run_frame(double real_elapsed, const std::function<void()>& render
         s->flush_destroys();
     }
 
+    for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->end_frame(time.unscaled_delta_time);
+
     if (!pending_load_.empty()) {
         std::string name;
         name.swap(pending_load_);

@@ -23,6 +23,8 @@ class preference_store;
 class context_service {
 public:
     virtual ~context_service() = default;
+    // Once at the end of every frame, with the real (unscaled) frame time.
+    virtual void end_frame(float /*unscaled_dt*/) {}
 };
 
 // What the game sees of the screen. On the desktop a resolution request sets

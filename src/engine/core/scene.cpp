@@ -1,6 +1,7 @@
 #include "engine/core/scene.h"
 
 #include "engine/core/component.h"
+#include "engine/core/context.h"
 #include "engine/core/log.h"
 
 #include <algorithm>
@@ -181,6 +182,8 @@ void scene::run_updates() {
 
 void scene::run_late_updates() {
     tick([](component& c) { c.late_update(); });
+    float dt = ctx_->time.delta_time;
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->late_frame(dt);
 }
 
 void scene::run_end_of_frame() { tasks_.resume_end_of_frame(tasks_.frame()); }

@@ -21,6 +21,8 @@ public:
     virtual ~scene_system() = default;
     // One fixed step after every fixed_update: step, contacts, write-back.
     virtual void fixed_step(float /*dt*/) {}
+    // Once per frame after the late updates, with the frame's (scaled) time.
+    virtual void late_frame(float /*dt*/) {}
     // After the deferred destroys of a frame.
     virtual void end_frame() {}
 };

@@ -1,17 +1,25 @@
 // A steady-state frame must not touch the heap. This executable replaces the
 // global allocation functions with counting ones and runs the real game scene
-// plus a crowd of ticking components with running tasks.
+// plus a crowd of ticking components with running tasks, and a physics scene.
 #include "content/game_scene.h"
 
 #include "engine/core/component.h"
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/circle_collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/prefs/preference_store.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <new>
+#include <vector>
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -78,6 +86,93 @@ TEST(FrameAllocation, SteadyStateFramesOfTheGameSceneAllocateNothing) {
     int* volatile probe = new int(1); // volatile: the pair may not be optimised away
     delete probe;
     EXPECT_EQ(g_allocations.load() - before, 1);
+}
+
+// Physics: static pieces, bodies that keep landing and being dropped again, a
+// kinematic platform moved by position, contacts heard and casts made every frame.
+class physics_user : public engine::component_of<physics_user> {
+public:
+    engine::rigid_body* platform = nullptr;
+    std::vector<engine::rigid_body*> drops; // filled while building
+    int contacts = 0;
+    int hits = 0;
+    int frame = 0;
+    float clock = 0;
+
+    void fixed_update() override {
+        clock += ctx().time.delta_time;
+        platform->move_position({2.0f * std::sin(clock), -2.0f, 0.0f});
+    }
+    void update() override {
+        engine::physics_world& w = owner_scene().system<engine::physics_world>();
+        engine::raycast_hit hit;
+        for (int i = 0; i < 20; ++i) {
+            const float a = 0.2f * static_cast<float>(i);
+            hits += w.raycast({0, 0, 0}, {std::cos(a), std::sin(a), 0}, hit);
+        }
+        for (int i = 0; i < 5; ++i)
+            hits += w.circle_cast({-6, static_cast<float>(i), 0}, 0.3f, {1, 0, 0}, hit);
+        hits += w.overlap_circle({0, 3, 0}, 1.0f) != nullptr;
+        // Every few frames one body goes back to the top, so contacts keep beginning.
+        ++frame;
+        engine::rigid_body& b = *drops[static_cast<std::size_t>(frame) % drops.size()];
+        if (frame % 4 == 0) b.set_position({static_cast<float>(frame % 9) - 4.0f, 12.0f, 0.0f});
+    }
+};
+
+class contact_counter : public engine::component_of<contact_counter> {
+public:
+    int* count = nullptr;
+    void on_collision(const engine::collision&) override { ++*count; }
+};
+
+TEST(FrameAllocation, SteadyStatePhysicsStepsContactsAndQueriesAllocateNothing) {
+    engine::context ctx(engine::preference_store::open_in_memory());
+    physics_user* user = nullptr;
+    ctx.register_scene("physics", [&](engine::scene& s) {
+        user = &s.create("user").add_component<physics_user>();
+        engine::scene_object& floor = s.create("floor");
+        floor.transform().set_position({0, -4, 0});
+        floor.add_component<engine::box_collider>().set_size({16, 1});
+        for (int i = 0; i < 60; ++i) {
+            engine::scene_object& o = s.create("piece");
+            const float fi = static_cast<float>(i);
+            o.transform().set_position({-7.0f + std::fmod(fi * 2.3f, 14.0f), -3.0f + 0.25f * fi, 0});
+            o.transform().set_euler_angles({0, 0, 17.0f * fi});
+            if (i % 2)
+                o.add_component<engine::box_collider>().set_size({1.2f, 0.3f});
+            else
+                o.add_component<engine::circle_collider>().set_radius(0.3f);
+        }
+        engine::scene_object& plat = s.create("platform");
+        user->platform = &plat.add_component<engine::rigid_body>();
+        user->platform->set_is_kinematic(true);
+        plat.add_component<engine::box_collider>().set_size({3, 0.4f});
+        for (int i = 0; i < 30; ++i) {
+            engine::scene_object& o = s.create("body");
+            o.transform().set_position(
+                {static_cast<float>(i % 10) - 5.0f, 4.0f + static_cast<float>(i / 10), 0});
+            auto& rb = o.add_component<engine::rigid_body>();
+            if (i % 2)
+                o.add_component<engine::circle_collider>().set_radius(0.25f);
+            else
+                o.add_component<engine::box_collider>().set_size({0.5f, 0.5f});
+            o.add_component<contact_counter>().count = &user->contacts;
+            user->drops.push_back(&rb);
+        }
+    });
+    ASSERT_TRUE(ctx.load_scene("physics"));
+    for (int i = 0; i < 600; ++i)
+        ctx.run_frame(1.0 / 60);
+
+    const int contacts_before = user->contacts;
+    const int hits_before = user->hits;
+    long before = g_allocations.load();
+    for (int i = 0; i < 300; ++i)
+        ctx.run_frame(1.0 / 60);
+    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_GT(user->contacts - contacts_before, 50); // the frames really had contacts
+    EXPECT_GT(user->hits - hits_before, 1000);
 }
 
 } // namespace

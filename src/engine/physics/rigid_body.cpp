@@ -1,0 +1,167 @@
+#include "engine/physics/rigid_body.h"
+
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/plane_pose.h"
+
+#include <algorithm>
+#include <box2d/box2d.h>
+#include <cmath>
+
+namespace engine {
+
+rigid_body::rigid_body(const rigid_body& other)
+    : component_of(other), kinematic_(other.kinematic_), use_gravity_(other.use_gravity_), mass_(other.mass_),
+      drag_(other.drag_), angular_drag_(other.angular_drag_),
+      max_angular_velocity_(other.max_angular_velocity_) {}
+
+// The body normally goes in on_disable; this covers a component freed some
+// other way while its world still stands.
+rigid_body::~rigid_body() {
+    if (world_) world_->remove_body(*this);
+}
+
+void rigid_body::on_enable() {
+    owner_scene().system<physics_world>().add_body(*this);
+}
+
+void rigid_body::on_disable() {
+    if (world_) world_->remove_body(*this);
+}
+
+// Colliders that waited for this body look for another home, or turn static.
+void rigid_body::on_destroy() {
+    if (physics_world* w = owner_scene().find_system<physics_world>()) w->orphan_colliders(*this, true);
+}
+
+void rigid_body::set_is_kinematic(bool kinematic) {
+    if (kinematic_ == kinematic) return;
+    kinematic_ = kinematic;
+    if (!body_) return;
+    body_->SetType(kinematic ? b2_kinematicBody : b2_dynamicBody);
+    world_->apply_mass(*this);
+    body_->SetAwake(true);
+}
+
+void rigid_body::set_use_gravity(bool use) {
+    use_gravity_ = use;
+    if (!body_) return;
+    body_->SetGravityScale(use ? 1.0f : 0.0f);
+    body_->SetAwake(true);
+}
+
+void rigid_body::set_mass(float mass) {
+    mass_ = std::isfinite(mass) ? std::max(mass, 1e-4f) : 1.0f;
+    if (body_) world_->apply_mass(*this);
+}
+
+void rigid_body::set_drag(float drag) {
+    drag_ = std::max(0.0f, drag);
+    if (body_) body_->SetLinearDamping(drag_);
+}
+
+void rigid_body::set_angular_drag(float drag) {
+    angular_drag_ = std::max(0.0f, drag);
+    if (body_) body_->SetAngularDamping(angular_drag_);
+}
+
+void rigid_body::set_max_angular_velocity(float limit) {
+    max_angular_velocity_ = std::max(0.0f, limit);
+    if (std::abs(angular_velocity()) > max_angular_velocity_) set_angular_velocity(angular_velocity());
+}
+
+vec3 rigid_body::position() const {
+    const float z = transform().position().z;
+    if (!body_) return {vec2(transform().position()), z};
+    const b2Vec2 p = body_->GetPosition();
+    return {p.x, p.y, z};
+}
+
+void rigid_body::set_position(vec3 p) {
+    engine::transform& t = transform();
+    const float z = t.position().z;
+    t.set_position({p.x, p.y, z});
+    if (!body_) return;
+    moving_position_ = false;
+    body_->SetTransform({p.x, p.y}, body_->GetAngle());
+    body_->SetAwake(true);
+    world_->wake_touching(*body_);
+    written_position_ = {p.x, p.y};
+    seen_position_ = t.position();
+    watch_.take(t);
+}
+
+float rigid_body::rotation() const {
+    if (!body_) return glm::degrees(plane::angle_of(transform().rotation()));
+    return glm::degrees(body_->GetAngle());
+}
+
+void rigid_body::set_rotation(float degrees) {
+    engine::transform& t = transform();
+    const float radians = glm::radians(degrees);
+    plane::set_angle(t, radians);
+    if (!body_) return;
+    moving_rotation_ = false;
+    body_->SetTransform(body_->GetPosition(), radians);
+    body_->SetAwake(true);
+    world_->wake_touching(*body_);
+    written_angle_ = radians;
+    seen_rotation_ = t.rotation();
+    watch_.take(t);
+}
+
+vec3 rigid_body::velocity() const {
+    if (!body_) return {velocity_.x, velocity_.y, 0.0f};
+    const b2Vec2 v = body_->GetLinearVelocity();
+    return {v.x, v.y, 0.0f};
+}
+
+void rigid_body::set_velocity(vec3 v) {
+    velocity_ = {v.x, v.y, 0.0f};
+    if (body_) body_->SetLinearVelocity({v.x, v.y});
+}
+
+float rigid_body::angular_velocity() const {
+    return body_ ? body_->GetAngularVelocity() : angular_velocity_;
+}
+
+void rigid_body::set_angular_velocity(float w) {
+    if (!kinematic_) w = std::clamp(w, -max_angular_velocity_, max_angular_velocity_);
+    angular_velocity_ = w;
+    if (body_) body_->SetAngularVelocity(w);
+}
+
+void rigid_body::move_position(vec3 target) {
+    if (!body_) {
+        set_position(target);
+        return;
+    }
+    moving_position_ = true;
+    move_target_ = {target.x, target.y};
+}
+
+void rigid_body::move_rotation(float degrees) {
+    if (!body_) {
+        set_rotation(degrees);
+        return;
+    }
+    moving_rotation_ = true;
+    // The short way round from where the body is now.
+    const float current = body_->GetAngle();
+    move_angle_ = current + plane::wrap_pi(glm::radians(degrees) - current);
+}
+
+void rigid_body::add_force(vec3 force) {
+    if (body_) body_->ApplyForceToCenter({force.x, force.y}, true);
+}
+
+void rigid_body::add_impulse(vec3 impulse) {
+    if (body_) body_->ApplyLinearImpulseToCenter({impulse.x, impulse.y}, true);
+}
+
+void rigid_body::add_torque(float torque) {
+    if (body_) body_->ApplyTorque(torque, true);
+}
+
+} // namespace engine

@@ -1,28 +1,124 @@
 #include "content/game_scene.h"
+#include "content/level_viewer.h"
+#include "tools/level_report.h"
 
 #include "engine/app/app.h"
 #include "engine/app/command_line.h"
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+namespace {
+
+const char* const program = "whiskerdeep";
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, message.c_str(), program);
+    return 2;
+}
+
+// The level tools: they build a level headless, print or draw it, and exit.
+struct tool_options {
+    std::optional<int> describe_level;
+    std::optional<int> level_map;
+    std::optional<int> view_level; // the level viewer, in a window
+    std::string svg;
+    bool bonus = false;
+};
+
+bool parse_level(const std::string& text, int& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc{} && end == text.data() + text.size();
+}
+
+// Takes the tool options out of `args`; the rest goes to the platform.
+std::string take_tool_options(std::vector<std::string>& args, tool_options& tools) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto level_value = [&](std::optional<int>& out) -> std::string {
+            int n = 0;
+            if (i + 1 >= args.size() || !parse_level(args[i + 1], n)) return a + " needs a level number";
+            out = n;
+            ++i;
+            return {};
+        };
+        if (a == "--describe-level" || a == "--level-map" || a == "--level") {
+            auto& target = a == "--describe-level" ? tools.describe_level
+                           : a == "--level-map"    ? tools.level_map
+                                                   : tools.view_level;
+            if (std::string e = level_value(target); !e.empty()) return e;
+        } else if (a == "--svg") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return "--svg needs a file name";
+            tools.svg = args[++i];
+        } else if (a == "--bonus") {
+            tools.bonus = true;
+        } else {
+            rest.push_back(a);
+        }
+    }
+    if (tools.level_map && tools.svg.empty()) return "--level-map needs --svg FILE";
+    if (!tools.svg.empty() && !tools.level_map) return "--svg goes with --level-map N";
+    if (tools.bonus && !tools.describe_level && !tools.level_map && !tools.view_level)
+        return "--bonus goes with --level, --describe-level or --level-map";
+    args = std::move(rest);
+    return {};
+}
+
+int run_tool(const tool_options& tools) {
+    if (tools.describe_level) {
+        std::string json = tools::describe_level_json(*tools.describe_level, tools.bonus);
+        if (json.empty()) {
+            std::fprintf(stderr, "%s: the level could not be built\n", program);
+            return 1;
+        }
+        std::fputs(json.c_str(), stdout);
+        return 0;
+    }
+    std::string error;
+    if (!tools::write_level_svg(*tools.level_map, tools.bonus, tools.svg, error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    tool_options tools;
+    if (std::string error = take_tool_options(args, tools); !error.empty()) return fail(error);
+
     engine::command_line_result parsed = engine::parse_command_line(args);
-    const std::string program = "whiskerdeep";
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), parsed.error.c_str(), program.c_str());
-        return 2;
-    }
+    if (!parsed.error.empty()) return fail(parsed.error);
     if (parsed.options.show_help) {
         std::fputs(engine::usage_text(program).c_str(), stdout);
+        std::fputs("\nLevel tools:\n"
+                   "  --level N                  the level viewer: level N in the window (arrows or wheel\n"
+                   "                             scroll, Page Up/Down change level, N next atmosphere)\n"
+                   "  --describe-level N         the layout of level N as JSON on stdout\n"
+                   "  --level-map N --svg FILE   the same layout drawn as an SVG picture\n"
+                   "  --bonus                    a bonus part instead\n",
+                   stdout);
         return 0;
     }
     if (parsed.options.show_version) {
         std::printf("Whisker Deep %s\n", WD_VERSION);
         return 0;
     }
+    if (tools.describe_level || tools.level_map) return run_tool(tools);
+
     engine::app_description game{"Whisker Deep", "WhiskerDeep", "whiskerdeep", "game", content::register_scenes};
+    if (tools.view_level) {
+        game.first_scene = "level_viewer";
+        game.register_scenes = [level = *tools.view_level, bonus = tools.bonus](engine::context& ctx) {
+            content::register_scenes(ctx);
+            content::register_level_viewer(ctx, level, bonus);
+        };
+    }
     return engine::run_app(parsed.options, game);
 }

@@ -1,5 +1,8 @@
 #include "content/catalogue.h"
 
+#include "content/atmospheres.h"
+#include "content/sounds/sound_assets.h"
+
 #include "engine/core/scene.h"
 
 namespace content {
@@ -43,13 +46,9 @@ namespace {
 
 game_assets make_assets() {
     game_assets a;
-    // The water colours; their look and music come with the atmospheres.
-    for (std::string_view name :
-         {"sunny_lagoon", "deep_trench", "kelp_forest", "dusky_reef", "volcanic_vent", "moonlit_night"}) {
-        a.atmospheres.push_back(std::make_unique<game::atmosphere_preset>());
-        a.atmospheres.back()->name = name;
-        a.items.atmospheres.push_back(a.atmospheres.back().get());
-    }
+    a.atmospheres = make_atmospheres(&sound_assets());
+    for (const auto& atmosphere : a.atmospheres)
+        a.items.atmospheres.push_back(atmosphere.get());
     for (std::string_view name : {"bottle", "can", "tyre", "bag", "boot"}) {
         a.garbage_meshes.push_back(std::make_unique<engine::mesh>(name));
         a.items.garbages.push_back(a.garbage_meshes.back().get());

@@ -1,10 +1,14 @@
 #include "content/game_scene.h"
 
 #include "content/catalogue.h"
+#include "content/course.h"
+#include "content/flashes.h"
+#include "content/sounds/sound_assets.h"
 
 #include "game/core/G.h"
 #include "game/core/player.h"
 #include "game/core/save_load.h"
+#include "game/services/analytic.h"
 
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
@@ -41,6 +45,7 @@ void build_game_scene(engine::scene& s) {
     auto& sl = game_obj.add_component<game::save_load>();
     registry.PL = &pl;
     registry.SL = &sl;
+    registry.ANALYT = &s.create("ANALYTICS").add_component<game::analytic>();
 
     build_item_templates(s, assets);
     tune_player(pl, assets);
@@ -58,8 +63,15 @@ void build_game_scene(engine::scene& s) {
     auto& canvas = canvas_obj.add_component<engine::canvas>();
     registry.CANVAS = &canvas_rt;
     registry.CANVASs = &canvas;
+
+    build_course(s, registry);
+    build_flashes(s, registry);
+    build_audio(s, registry);
 }
 
-void register_scenes(engine::context& ctx) { ctx.register_scene("game", build_game_scene); }
+void register_scenes(engine::context& ctx) {
+    setup_layers(ctx);
+    ctx.register_scene("game", build_game_scene);
+}
 
 } // namespace content

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/prefs/preference_store.h"
+#include "engine/render/renderer.h"
 
 #include <SDL.h>
 #include <chrono>
@@ -85,11 +86,16 @@ int run_app(const launch_options& options, const app_description& description) {
         }
         window.set_script(ctx.current_input_source());
         ctx.set_input_source(&window);
+        // The renderer needs the window's GL context, so it comes after it.
+        renderer& gfx = ctx.set_service(std::make_unique<renderer>(ctx));
+        if (!gfx.ok()) return 1; // it has said why
+        window.set_renderer(&gfx);
     }
 
     description.register_scenes(ctx);
     if (!ctx.load_scene(description.first_scene)) return 1;
 
+    bool screenshot_taken = false, screenshot_failed = false;
     auto last = std::chrono::steady_clock::now();
     for (std::int64_t frame = 0; !options.frames || frame < *options.frames; ++frame) {
         if (ctx.quit_requested()) break;
@@ -100,13 +106,21 @@ int run_app(const launch_options& options, const app_description& description) {
         auto start = std::chrono::steady_clock::now();
         double elapsed = std::chrono::duration<double>(start - last).count();
         last = start;
-        ctx.run_frame(elapsed, [&] { window.present(); });
+        bool final_frame = options.frames && frame + 1 == *options.frames;
+        ctx.run_frame(elapsed, [&] {
+            std::filesystem::path shot = final_frame ? options.screenshot : std::filesystem::path{};
+            if (!window.present(shot)) screenshot_failed = true;
+            if (!shot.empty()) screenshot_taken = true;
+        });
         if (window.closed()) break;
         if (!window.has_vsync()) limit_frame_rate(start, ctx.time.target_frame_rate);
     }
+    // A run that ended early (quit, closed window) still leaves its picture.
+    if (!options.headless && !options.screenshot.empty() && !screenshot_taken && !window.present(options.screenshot))
+        screenshot_failed = true;
     log_info("app: stopped after ", ctx.time.frame_count, " frames");
     log_close_file();
-    return 0;
+    return screenshot_failed ? 1 : 0;
 }
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/app/command_line.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace engine {
@@ -70,12 +71,24 @@ command_line_result parse_command_line(const std::vector<std::string>& args) {
             }
         } else if (a == "--input") {
             if (!value(o.input_script)) return r;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return r;
+            std::string ext = std::filesystem::path(v).extension().string();
+            for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (ext != ".png") {
+                r.error = "--screenshot needs a file name ending in .png, got '" + v + "'";
+                return r;
+            }
+            o.screenshot = v;
         } else {
             r.error = "unknown option '" + a + "'";
             return r;
         }
     }
     if (o.headless && !o.frames) r.error = "--headless needs --frames N (a run without a window has no other end)";
+    if (o.headless && !o.screenshot.empty())
+        r.error = "--screenshot needs the renderer, which --headless leaves out (SDL_VIDEODRIVER=offscreen renders "
+                  "without a display)";
     return r;
 }
 
@@ -89,6 +102,7 @@ std::string usage_text(const std::string& program) {
            "  --no-audio         play without sound\n"
            "  --headless         run without window, renderer or sound (needs --frames)\n"
            "  --frames N         stop after N frames\n"
+           "  --screenshot FILE  write the last frame to FILE (a .png) when the run ends\n"
            "  --input SCRIPT     scripted input: 'FRAME:KEY;FRAME:tap@X,Y;...' (keys: left right a d\n"
            "                     space escape tab ...; +KEY holds, -KEY releases)\n"
            "  --version          print the version and exit\n"

@@ -2,6 +2,7 @@
 
 #include "engine/core/context.h"
 #include "engine/core/log.h"
+#include "engine/render/renderer.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -160,12 +161,25 @@ void sdl_window::poll(input_state& in, std::int64_t frame) {
     if (script_) script_->poll(in, frame);
 }
 
-void sdl_window::present() {
-    // The underwater backdrop until the renderer draws the scene.
-    glViewport(0, 0, ctx_.screen.width, ctx_.screen.height);
-    glClearColor(0.05f, 0.22f, 0.36f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+bool sdl_window::present(const std::filesystem::path& screenshot) {
+    if (renderer_ && renderer_->ok()) {
+        renderer_->render(ctx_.current_scene());
+    } else {
+        glViewport(0, 0, ctx_.screen.width, ctx_.screen.height);
+        glClearColor(0.05f, 0.22f, 0.36f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    bool saved = true;
+    if (!screenshot.empty()) {
+        std::string error;
+        saved = renderer_ && renderer_->save_screenshot(screenshot, error);
+        if (saved)
+            log_info("render: screenshot written to ", screenshot.string());
+        else
+            log_error("render: no screenshot: ", renderer_ ? error : std::string("no renderer"));
+    }
     SDL_GL_SwapWindow(window_);
+    return saved;
 }
 
 } // namespace engine

@@ -52,6 +52,7 @@ void context::run_frame(double real_elapsed, const std::function<void()>& render
     if (scene* s = scene_.get()) {
         s->tasks().set_clock(time.time, time.frame_count);
         s->run_starts();
+        s->begin_frame_systems();
 
         fixed_accumulator_ += time.delta_time;
         float frame_dt = time.delta_time;

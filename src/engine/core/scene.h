@@ -19,6 +19,9 @@ class component;
 class scene_system {
 public:
     virtual ~scene_system() = default;
+    // Once per frame after input and the pending starts, before any fixed or
+    // frame tick (the UI routes the frame's press here).
+    virtual void begin_frame() {}
     // One fixed step after every fixed_update: step, contacts, write-back.
     virtual void fixed_step(float /*dt*/) {}
     // Once per frame after the late updates, with the frame's (scaled) time.
@@ -92,6 +95,9 @@ public:
     void flush_destroys();
     void broadcast_focus(bool focused);
     void fixed_step_systems(float dt);
+    void begin_frame_systems() {
+        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->begin_frame();
+    }
 
     // Destroys everything now (scene unload).
     void clear();

@@ -1,7 +1,9 @@
 #include "engine/render/camera.h"
 
 #include "engine/core/context.h"
+#include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
+#include "engine/render/render_world.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +54,13 @@ ray camera::screen_point_to_ray(glm::vec2 screen) const {
     glm::vec3 origin = transform().position();
     glm::vec3 far_point = screen_to_world_point({screen.x, screen.y, 1.0f});
     return {origin, glm::normalize(far_point - origin)};
+}
+
+// The renderer draws through the first active, enabled camera it knows.
+void camera::on_enable() { owner_scene().system<render_world>().add(*this); }
+
+void camera::on_disable() {
+    if (auto* w = owner_scene().find_system<render_world>()) w->remove(*this);
 }
 
 } // namespace engine

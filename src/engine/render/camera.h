@@ -2,6 +2,7 @@
 
 #include "engine/core/component.h"
 
+#include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -21,6 +22,8 @@ public:
     float field_of_view = 60; // vertical, degrees
     float near_clip = 0.3f;
     float far_clip = 1000;
+    // Bit i set: objects on layer i are drawn.
+    std::uint32_t culling_mask = 0xffffffffu;
 
     // The camera renders to the whole screen.
     int pixel_width() const;
@@ -33,6 +36,9 @@ public:
     glm::vec3 world_to_screen_point(glm::vec3 world) const;
     glm::vec3 screen_to_world_point(glm::vec3 screen) const;
     ray screen_point_to_ray(glm::vec2 screen) const;
+
+    void on_enable() override;
+    void on_disable() override;
 };
 
 } // namespace engine

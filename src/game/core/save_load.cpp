@@ -4,6 +4,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/render/mesh.h"
+#include "game/audio/audio.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
 #include "game/ui/item.h"
@@ -179,8 +180,7 @@ void save_load::load_sets() {
     pl->enable_HD = int2bool(prefs.get_int("enable_HD", 0));
 
     pl->update_resolution();
-    // The sound and music switches are applied here too (update_audio_enable)
-    // once the audio manager exists.
+    if (G* g = G::AME.get(); g && g->AUDIO) g->AUDIO->update_audio_enable();
 }
 
 void save_load::clear_player_prefs() {

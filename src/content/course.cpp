@@ -1,0 +1,300 @@
+#include "content/course.h"
+
+#include "game/core/G.h"
+#include "game/ui/fx_controller.h"
+#include "game/world/pool_controller.h"
+#include "game/world/world_controller.h"
+#include "game/world/world_part.h"
+
+#include "engine/core/context.h"
+#include "engine/core/scene.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/circle_collider.h"
+#include "engine/physics/polygon_collider.h"
+#include "content/models/models.h"
+
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_emitter.h"
+#include "engine/render/text_label.h"
+
+#include <string>
+#include <vector>
+
+namespace content {
+namespace {
+
+using engine::vec2;
+using engine::vec3;
+
+constexpr int grab_layer = 6; // grab targets: garbage, extra coins, healing items
+
+} // namespace
+
+const std::vector<std::vector<vec2>>& piece_outlines() {
+    static const std::vector<std::vector<vec2>> outlines = {
+        {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}},                      // slab
+        {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.12f}, {-0.5f, 0.5f}},                     // wedge
+        {{-0.5f, -0.2f}, {-0.2f, -0.5f}, {0.2f, -0.5f}, {0.5f, -0.2f},                     //
+         {0.5f, 0.2f}, {0.2f, 0.5f}, {-0.2f, 0.5f}, {-0.5f, 0.2f}},                        // rounded rock
+        {{-0.5f, -0.35f}, {-0.1f, -0.5f}, {0.42f, -0.42f}, {0.5f, 0.05f},                  //
+         {0.25f, 0.48f}, {-0.3f, 0.5f}, {-0.5f, 0.15f}},                                   // boulder
+        {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.3f, 0.5f}, {-0.3f, 0.5f}},                      // trapezoid
+        {{-0.45f, -0.5f}, {0.45f, -0.5f}, {0.5f, -0.1f}, {0.1f, 0.5f}, {-0.3f, 0.42f},     //
+         {-0.5f, 0.0f}},                                                                   // shard
+    };
+    return outlines;
+}
+
+namespace {
+
+// The course's materials: data assets for the whole run. Everything carries
+// its colour in its vertices, so a few shared materials draw the lot.
+struct course_look {
+    engine::material rock{"course/rock", engine::shader_kind::lit};
+    engine::material prop{"course/prop", engine::shader_kind::lit};
+    engine::material shiny{"course/shiny", engine::shader_kind::lit}; // coins: a strong rim
+    engine::material wall{"course/back_wall", engine::shader_kind::lit};
+    course_look() {
+        shiny.set_float("_Rim", 1.6f);
+        prop.set_float("_Rim", 0.9f);
+        wall.set_float("_Rim", 0.0f);
+    }
+};
+
+course_look& look() {
+    static course_look l;
+    return l;
+}
+
+void show(engine::scene_object& o, const engine::mesh* m, engine::material& mat) {
+    auto& r = o.add_component<engine::mesh_renderer>();
+    r.mesh = m;
+    r.material = &mat;
+}
+
+// Pool name, clones. Two parts and a parcel must be dressed at once without
+// taking a piece that is still in view.
+struct pool_row {
+    const char* name;
+    int count;
+};
+constexpr pool_row item_pools[] = {
+    {"coin", 80},        {"extra_coin", 30},  {"garbage", 6},     {"garbage_collector", 6},
+    {"heal", 8},          {"bonus_parcel", 2}, {"gift_parcel", 2},
+};
+constexpr int piece_pool_count = 40; // per platform shape; a part takes at most about 17
+
+// Every burst the course and its pickups use, with its particle budget.
+struct effect_row {
+    const char* name;
+    int max_particles;
+    float lifetime;
+    float speed;
+    float size;
+    float gravity;
+};
+constexpr effect_row effect_rows[] = {
+    {"coin_part", 100, 0.6f, 2.5f, 0.12f, 0.2f},      {"extracoin_part", 100, 0.7f, 3.0f, 0.15f, 0.2f},
+    {"coins_bang", 100, 1.0f, 4.0f, 0.2f, 0.6f},      {"coins_lose", 20, 1.2f, 3.0f, 0.25f, 0.8f},
+    {"hit_fx", 20, 0.5f, 1.5f, 0.35f, 0.0f},          {"heal_fx", 60, 0.8f, 1.5f, 0.2f, -0.2f},
+    {"heal_bang_fx", 60, 1.0f, 3.0f, 0.25f, -0.2f},   {"buble_bang", 100, 1.4f, 2.5f, 0.15f, -0.4f},
+    {"bighit_fx", 10, 0.6f, 0.5f, 1.2f, 0.0f},        {"get_star", 60, 0.8f, 3.0f, 0.18f, 0.0f},
+    {"buble_gate", 60, 1.5f, 1.5f, 0.14f, -0.5f},     {"fishes", 20, 9.0f, 2.2f, 0.5f, 0.0f},
+    {"nature_mushrooms_v1", 100, 1e6f, 0, 0.5f, 0.0f}, {"nature_mushrooms_v2", 100, 1e6f, 0, 0.45f, 0.0f},
+    {"nature_mushrooms_v3", 100, 1e6f, 0, 0.55f, 0.0f}, {"nature_plant", 100, 1e6f, 0, 0.9f, 0.0f},
+    {"nature_coral", 100, 1e6f, 0, 0.7f, 0.0f},
+};
+
+const engine::mesh* model_for(const std::string& pool) {
+    models::model_library& m = models::library();
+    if (pool == "coin") return &m.coin;
+    if (pool == "extra_coin") return &m.extra_coin;
+    if (pool == "garbage") return m.garbage.empty() ? nullptr : &m.garbage.front();
+    if (pool == "garbage_collector") return &m.collector;
+    if (pool == "heal") return &m.heal;
+    if (pool == "gift_parcel") return &m.gift_parcel;
+    if (pool == "bonus_parcel") return &m.bonus_parcel;
+    return nullptr;
+}
+
+engine::scene_object& make_template(engine::scene& s, engine::transform& shelf, const char* name) {
+    return s.create_template(name, &shelf);
+}
+
+void build_item_templates(engine::scene& s, engine::transform& shelf, game::pool_controller& pools) {
+    for (const pool_row& row : item_pools) {
+        engine::scene_object& t = make_template(s, shelf, row.name);
+        std::string name = row.name;
+        if (name == "garbage" || name == "extra_coin" || name == "heal") {
+            t.set_layer(grab_layer);
+            t.add_component<engine::circle_collider>().set_radius(0.3f);
+        } else if (name == "garbage_collector") {
+            t.add_component<engine::box_collider>().set_size({1.2f, 0.8f});
+        }
+        show(t, model_for(name), name == "coin" || name == "extra_coin" ? look().shiny : look().prop);
+        game::pool_controller::_pool p;
+        p.name = row.name;
+        p.source = &t;
+        p.count = row.count;
+        pools.pool.push_back(std::move(p));
+    }
+    const auto& outlines = piece_outlines();
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        std::string name = "platform" + std::to_string(i + 1);
+        // Each shape comes in a few looks, handed out in turn, so rows of
+        // pieces never repeat; the collision outline is the same for all.
+        game::pool_controller::_pool p;
+        const auto& looks = models::library().rocks[i];
+        for (std::size_t v = 0; v < looks.size(); ++v) {
+            engine::scene_object& t = make_template(s, shelf, v == 0 ? name.c_str() : (name + "_look").c_str());
+            t.add_component<engine::polygon_collider>().set_points(outlines[i]);
+            show(t, &looks[v], look().rock);
+            if (v == 0) p.source = &t;
+            else p.variants.push_back(&t);
+        }
+        p.name = name;
+        p.count = piece_pool_count;
+        pools.pool.push_back(std::move(p));
+    }
+}
+
+game::world_part& build_world_part(engine::scene& s, engine::transform& parent, const char* name) {
+    engine::scene_object& o = s.create(name, &parent);
+    auto& part = o.add_component<game::world_part>();
+    part.TR = &o.transform();
+
+    // The back panel spans the part: its local y scale is the part's height
+    // and its position is where the next part stacks, so it sits at the
+    // part's origin; the wall itself stands behind the course under it.
+    engine::scene_object& back = s.create("back", &o.transform());
+    part.back_root = &back.transform();
+    engine::scene_object& wall = s.create("back_wall", &back.transform());
+    wall.transform().set_local_position({0, 0.5f, 3}); // the panel is centred on its unit height
+    show(wall, &models::library().back_wall, look().wall);
+
+    // Borders narrow the corridor for the whole height, so they live under
+    // the back wall and stretch with it.
+    for (float side : {-1.0f, 1.0f}) {
+        engine::scene_object& b = s.create(side < 0 ? "border_L" : "border_R", &back.transform());
+        b.transform().set_local_position({side * 2.45f, 0.5f, 0});
+        b.transform().set_local_scale({0.5f, 1, 1});
+        b.add_component<engine::box_collider>();
+        show(b, side < 0 ? &models::library().border_L : &models::library().border_R, look().rock);
+        (side < 0 ? part.border_L : part.border_R) = &b;
+    }
+
+    // The gate closes the part's lower end; its level label sits on a plate
+    // above the doors, in front of the course.
+    engine::scene_object& gate = s.create("gate", &o.transform());
+    for (float side : {-1.0f, 1.0f}) {
+        engine::scene_object& door = s.create(side < 0 ? "door_L" : "door_R", &gate.transform());
+        door.transform().set_local_position({side * 0.9f, 0, 0.3f});
+        show(door, side < 0 ? &models::library().gate_door_L : &models::library().gate_door_R, look().prop);
+    }
+    engine::scene_object& plate = s.create("label_plate", &gate.transform());
+    plate.transform().set_local_position({0, 0.65f, -0.2f});
+    show(plate, &models::library().label_plate, look().prop);
+    engine::scene_object& label = s.create("level_label", &gate.transform());
+    label.transform().set_local_position({0, 0.65f, -0.3f});
+    auto& text = label.add_component<engine::text_label>();
+    part.IDtxt = &text;
+    return part;
+}
+
+const engine::mesh* decoration_mesh(std::string_view effect) {
+    models::model_library& m = models::library();
+    if (effect == "nature_plant") return m.plants.empty() ? nullptr : &m.plants.front();
+    if (effect == "nature_coral") return m.corals.empty() ? nullptr : &m.corals.front();
+    for (std::size_t v = 0; v < m.mushrooms.size(); ++v)
+        if (effect == "nature_mushrooms_v" + std::to_string(v + 1)) return &m.mushrooms[v];
+    return nullptr;
+}
+
+void build_effects(engine::scene& s, game::G& registry) {
+    engine::scene_object& fx_obj = s.create("FX");
+    engine::scene_object& root = s.create("effects", &fx_obj.transform());
+    for (const effect_row& row : effect_rows) {
+        auto& e = s.create(row.name, &root.transform()).add_component<engine::particle_emitter>();
+        e.max_particles = row.max_particles;
+        e.start_lifetime = {row.lifetime * 0.8f, row.lifetime};
+        e.start_speed = {row.speed * 0.5f, row.speed};
+        e.start_size = {row.size * 0.8f, row.size * 1.2f};
+        e.gravity_modifier = row.gravity;
+        e.shape = row.speed > 0 ? engine::emitter_shape::sphere : engine::emitter_shape::point;
+        e.radius = 0.2f;
+        e.play_on_awake = false;
+        e.emission_rate = 0;
+        if (row.speed == 0) { // decoration: one still, long-lived piece each
+            e.start_rotation = {{0, 0, -15}, {0, 360, 15}};
+            e.render_mode = engine::particle_render_mode::mesh;
+            e.render_mesh = decoration_mesh(row.name);
+            e.material_name = "particles/mesh";
+        } else if (std::string(row.name) == "fishes") {
+            e.render_mode = engine::particle_render_mode::mesh;
+            e.render_mesh = &models::library().fish.front();
+            e.material_name = "particles/mesh";
+            e.shape = engine::emitter_shape::cone;
+            e.cone_angle = 6;
+            e.start_size = {0.8f, 1.2f};
+        } else {
+            e.material_name = "particles/additive";
+        }
+    }
+    auto& fx = fx_obj.add_component<game::fx_controller>();
+    fx.effects_root = &root.transform();
+    registry.FX = &fx;
+}
+
+} // namespace
+
+void setup_layers(engine::context& ctx) {
+    ctx.layers.set_name(2, "Ignore Raycast");
+    ctx.layers.set_name(grab_layer, "grab");
+}
+
+void build_course(engine::scene& s, game::G& registry) {
+    // Pools first: the world controller looks their indices up on creation.
+    engine::scene_object& pool_obj = s.create("POOL");
+    engine::scene_object& pool_root = s.create("pool_root", &pool_obj.transform());
+    auto& pools = pool_obj.add_component<game::pool_controller>();
+    pools.root = &pool_root.transform();
+    engine::scene_object& shelf = s.create_template("course_templates");
+    build_item_templates(s, shelf.transform(), pools);
+    engine::scene_object& marker = s.create_template("way_marker", &shelf.transform());
+    registry.POOL = &pools;
+
+    build_effects(s, registry);
+
+    engine::scene_object& world_obj = s.create("WORLD");
+    auto& world = world_obj.add_component<game::world_controller>();
+    // The rock margin grows with the level, from 0.49 to 1 by level 300.
+    world.V3inTR_offset = engine::curve::ease_in_out(0, 0.49f, 300, 1.0f);
+    world.atmosphere_blend = engine::curve::ease_in_out(0, 0, 1, 1);
+    world.platforms.resize(piece_outlines().size());
+    world.way_template = &marker;
+    world.builder = &s.create("builder", &world_obj.transform()).transform();
+
+    engine::scene_object& sides = s.create("side_colliders", &world_obj.transform());
+    for (float side : {-1.0f, 1.0f}) {
+        engine::scene_object& wall = s.create(side < 0 ? "side_L" : "side_R", &sides.transform());
+        wall.transform().set_position({side * 3.6f, 25, 0});
+        wall.add_component<engine::box_collider>().set_size({0.4f, 200});
+    }
+    world.sideColliderGO = &sides;
+
+    engine::scene_object& burst = s.create("coin_burst", &world_obj.transform());
+    world.coin_burstGO = &burst;
+    world.coin_burstTR = &burst.transform();
+    world.background_tr = &s.create("background", &world_obj.transform()).transform();
+
+    engine::scene_object& course = s.create("course");
+    world.parts = {&build_world_part(s, course.transform(), "part_1"),
+                   &build_world_part(s, course.transform(), "part_2")};
+    // The first level start activates them with their numbers; a layout of
+    // no level at load would be thrown away.
+    for (auto& part : world.parts) part->object().set_active(false);
+    registry.WORLD = &world;
+}
+
+} // namespace content

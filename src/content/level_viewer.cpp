@@ -1,0 +1,65 @@
+#include "content/level_viewer.h"
+
+#include "content/game_scene.h"
+#include "content/level_start.h"
+
+#include "game/core/G.h"
+#include "game/core/player.h"
+#include "game/world/world_controller.h"
+#include "game/world/world_part.h"
+
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+
+#include <algorithm>
+
+namespace content {
+
+void level_viewer::start() { show_level(level); }
+
+void level_viewer::show_level(int n) {
+    game::G* g = game::G::AME.get();
+    if (!g || !g->cam_t || !g->WORLD) return;
+    level = n;
+    start_level(*g, level, bonus);
+    const game::world_part* part = g->WORLD->parts.empty() ? nullptr : g->WORLD->parts[0].get();
+    if (!part || !part->TR) return;
+    engine::vec3 cam = g->cam_t->position();
+    g->cam_t->set_position({0, part->TR->position().y + 5.5f, cam.z});
+    engine::log_info("viewer: level ", level, bonus ? " (bonus part)" : "",
+                     part->is_hard_lvl() ? " (hard)" : "");
+}
+
+void level_viewer::update() {
+    game::G* g = game::G::AME.get();
+    if (!g || !g->cam_t || !g->WORLD || g->WORLD->parts.size() < 2) return;
+    const engine::input_state& in = ctx().input;
+    if (in.went_down(engine::key::page_up)) return show_level(level + 1);
+    if (in.went_down(engine::key::page_down)) return show_level(level - 1);
+    if (in.went_down(engine::key::n) && g->PL) g->PL->next_atmosphere();
+
+    float dy = in.wheel() * wheel_step;
+    float dt = ctx().time.unscaled_delta_time;
+    if (in.held(engine::key::up)) dy += scroll_speed * dt;
+    if (in.held(engine::key::down)) dy -= scroll_speed * dt;
+    if (dy == 0) return;
+    // Keep the view on the two parts.
+    const game::world_part& low = *g->WORLD->parts[0];
+    const game::world_part& high = *g->WORLD->parts[1];
+    float bottom = low.TR->position().y + 4;
+    float top = high.back_root->position().y + high.back_root->local_scale().y - 4;
+    engine::vec3 cam = g->cam_t->position();
+    g->cam_t->set_position({cam.x, std::clamp(cam.y + dy, bottom, std::max(bottom, top)), cam.z});
+}
+
+void register_level_viewer(engine::context& ctx, int level, bool bonus) {
+    ctx.register_scene("level_viewer", [level, bonus](engine::scene& s) {
+        build_game_scene(s);
+        auto& viewer = s.create("LEVEL_VIEWER").add_component<level_viewer>();
+        viewer.level = level;
+        viewer.bonus = bonus;
+    });
+}
+
+} // namespace content

@@ -1,0 +1,30 @@
+#include "game/ui/screen_effects_preset.h"
+
+#include "game/audio/soundUnit.h"
+#include "game/core/G.h"
+#include "game/core/player.h"
+#include "game/core/save_load.h"
+
+namespace game {
+
+void screen_effects_preset::restart(bool bonus) {
+    // player::restart_world(bonus, true, bonus) is not in the game yet.
+    // menu::show_bonus_info() follows it for a bonus level once the menu exists.
+    (void)bonus;
+}
+
+void screen_effects_preset::fin_bonus() {
+    G* g = G::AME.get();
+    player* pl = g ? g->PL.get() : nullptr;
+    if (!pl) return;
+    pl->coins.count += pl->coins_temp.count;
+    pl->coins_temp.count = 0;
+    if (g->SL) g->SL->save_progress();
+    // player::restart_world(false, false, true) is not in the game yet.
+}
+
+void screen_effects_preset::play_audio(soundUnit* SOUNDUNIT) {
+    if (SOUNDUNIT) SOUNDUNIT->play();
+}
+
+} // namespace game

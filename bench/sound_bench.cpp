@@ -1,20 +1,18 @@
 // Sound synthesis and the audio manager: the time to make every short clip,
-// each music loop, the start-up share of the sound library (short clips plus
-// the wait for the first loop), and the audio manager's per-frame cost.
+// each music loop, the sound library's share of start-up, and the audio
+// manager's per-frame cost.
 #include "content/sounds/effects.h"
 #include "content/sounds/music.h"
 #include "content/sounds/sound_assets.h"
-
-#include "game/audio/audio.h"
-#include "game/core/G.h"
-#include "game/core/player.h"
-
 #include "engine/audio/audio_clip.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/prefs/preference_store.h"
+#include "game/audio/audio.h"
+#include "game/core/G.h"
+#include "game/core/player.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -54,20 +52,23 @@ void BM_SynthesizeMusicLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_SynthesizeMusicLoop)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
-// What the library adds to start-up: the short clips, then the wait for the
-// first atmosphere's loop, which the workers began before the clips.
+// What the library adds to start-up: the short clips (the workers start
+// first), and with an argument of 1 also the wait for the first atmosphere's
+// loop, which only headless runs take.
 void BM_SoundLibraryStartUp(benchmark::State& state) {
     engine::log_set_min_level(engine::log_level::warning);
+    const bool wait = state.range(0) != 0;
+    state.SetLabel(wait ? "headless: waits for the first loop" : "windowed: music arrives later");
     for (auto _ : state) {
         auto lib = std::make_unique<content::sound_library>();
-        lib->install_music(lib->music(sounds::music_table()[0].name), true);
+        if (wait) lib->install_music(lib->music(sounds::music_table()[0].name), true);
         // Its end stops the workers, which start-up never pays for.
         state.PauseTiming();
         lib.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SoundLibraryStartUp)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SoundLibraryStartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The manager, its 16 pooled and 2 music sources and the music hand-over, as
 // the game scene builds them: half the pooled sources busy (some following a
@@ -99,16 +100,20 @@ void BM_AudioManagerFrame(benchmark::State& state) {
         lib.unit("glass_break")->play(engine::vec3{static_cast<float>(i), 0, 0});
     }
     std::vector<engine::component*> ticking;
-    for (const auto& c : au->AScontrollers) ticking.push_back(c.get());
-    for (const auto& c : au->ambientAS) ticking.push_back(c.get());
-    for (const auto& c : au->object().components()) ticking.push_back(c.get());
+    for (const auto& c : au->AScontrollers)
+        ticking.push_back(c.get());
+    for (const auto& c : au->ambientAS)
+        ticking.push_back(c.get());
+    for (const auto& c : au->object().components())
+        ticking.push_back(c.get());
     float x = 0;
     int frame = 0;
     for (auto _ : state) {
         x += 0.01f;
         mover->set_position({std::sin(x), x, 0});
         ctx.time.time_scale = (++frame % 120) < 60 ? 1.0f : 0.5f;
-        for (engine::component* c : ticking) c->update();
+        for (engine::component* c : ticking)
+            c->update();
     }
     state.counters["components"] = static_cast<double>(ticking.size());
 }

@@ -157,7 +157,7 @@ json to_json(const layout& l, bool bonus) {
     json j;
     j["id"] = p.ID;
     j["bonus"] = bonus;
-    j["hard"] = p.is_hard_lvl();
+    j["hard"] = content::laid_out_hard(p);
     j["w_offset"] = num(p.w_offset);
     j["origin"] = point(p.TR->position());
     j["height"] = num(p.back_root->local_scale().y);
@@ -221,7 +221,7 @@ std::string svg_of(const layout& l) {
         s << "<rect x='" << X(l.collector->position().x) - 24 << "' y='" << Y(l.collector->position().y) - 16
           << "' width='48' height='16' fill='#e0e0e0' stroke='#3cff6a' stroke-width='3'/>\n";
     s << "<text x='8' y='24' fill='#ffffff' font-family='sans-serif' font-size='18'>level " << p.ID
-      << (p.BONUS ? " (bonus)" : "") << (p.is_hard_lvl() ? " (hard)" : "") << "</text>\n";
+      << (p.BONUS ? " (bonus)" : "") << (content::laid_out_hard(p) ? " (hard)" : "") << "</text>\n";
     s << "</svg>\n";
     return s.str();
 }

@@ -1,6 +1,7 @@
 #include "content/catalogue.h"
 
 #include "content/atmospheres.h"
+#include "content/models/models.h"
 #include "content/sounds/sound_assets.h"
 
 #include "engine/core/scene.h"
@@ -49,10 +50,8 @@ game_assets make_assets() {
     a.atmospheres = make_atmospheres(&sound_assets());
     for (const auto& atmosphere : a.atmospheres)
         a.items.atmospheres.push_back(atmosphere.get());
-    for (std::string_view name : {"bottle", "can", "tyre", "bag", "boot"}) {
-        a.garbage_meshes.push_back(std::make_unique<engine::mesh>(name));
-        a.items.garbages.push_back(a.garbage_meshes.back().get());
-    }
+    // The garbage looks, in the order a parcel steps through them.
+    for (engine::mesh& look : models::library().garbage) a.items.garbages.push_back(&look);
     return a;
 }
 

@@ -35,7 +35,6 @@ const std::vector<item_row>& item_table();
 struct game_assets {
     game::items_list items;
     std::vector<std::unique_ptr<game::atmosphere_preset>> atmospheres;
-    std::vector<std::unique_ptr<engine::mesh>> garbage_meshes;
 };
 
 game_assets& shared_assets();

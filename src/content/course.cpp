@@ -130,7 +130,9 @@ void build_item_templates(engine::scene& s, engine::transform& shelf, game::pool
             t.set_layer(grab_layer);
             t.add_component<engine::circle_collider>().set_radius(0.3f);
         } else if (name == "garbage_collector") {
-            t.add_component<engine::box_collider>().set_size({1.2f, 0.8f});
+            auto& box = t.add_component<engine::box_collider>();
+            box.set_size({1.2f, 0.8f});
+            box.set_offset({0, 0.4f}); // the machine stands on its base
         }
         show(t, model_for(name), name == "coin" || name == "extra_coin" ? look().shiny : look().prop);
         game::pool_controller::_pool p;
@@ -226,7 +228,14 @@ void build_effects(engine::scene& s, game::G& registry) {
         e.play_on_awake = false;
         e.emission_rate = 0;
         if (row.speed == 0) { // decoration: one still, long-lived piece each
-            e.start_rotation = {{0, 0, -15}, {0, 360, 15}};
+            // Plants and corals turn freely about their stem; mushrooms grow
+            // out of a wall on either side, so they turn their stems toward
+            // the camera, where both sides look right.
+            bool mushroom = std::string_view(row.name).starts_with("nature_mushrooms");
+            bool fan = std::string_view(row.name) == "nature_coral";
+            e.start_rotation = mushroom ? engine::vec3_range{{0, 75, -10}, {0, 105, 10}}
+                               : fan    ? engine::vec3_range{{0, -30, -8}, {0, 30, 8}}
+                                        : engine::vec3_range{{0, 0, -8}, {0, 360, 8}};
             e.render_mode = engine::particle_render_mode::mesh;
             e.render_mesh = decoration_mesh(row.name);
             e.material_name = "particles/mesh";

@@ -3,6 +3,7 @@
 #include "game/core/G.h"
 #include "game/core/player.h"
 #include "game/world/world_controller.h"
+#include "game/world/world_part.h"
 
 namespace content {
 
@@ -19,6 +20,16 @@ void start_level(game::G& registry, int level, bool bonus) {
     world->add_part(true);
     pl->restart_world_mode = false;
     world->start_atmosphere();
+}
+
+bool laid_out_hard(const game::world_part& part) {
+    game::G* g = game::G::AME.get();
+    if (!g || !g->PL) return part.is_hard_lvl();
+    int now = g->PL->cur_lvl;
+    g->PL->cur_lvl = part.ID - 1;
+    bool hard = part.is_hard_lvl();
+    g->PL->cur_lvl = now;
+    return hard;
 }
 
 } // namespace content

@@ -2,7 +2,8 @@
 
 namespace game {
 class G;
-}
+class world_part;
+} // namespace game
 
 namespace content {
 
@@ -10,5 +11,9 @@ namespace content {
 // until the boat brings the real restart: the two parts of `level` built at
 // once (the first a bonus part when asked), the level's atmosphere shown.
 void start_level(game::G& registry, int level, bool bonus);
+
+// Whether a built part was laid out as a hard level: the rule looks at the
+// level number before the part's own, as it was while the part was built.
+bool laid_out_hard(const game::world_part& part);
 
 } // namespace content

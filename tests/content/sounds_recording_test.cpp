@@ -3,16 +3,14 @@
 // the run happens in a forked child that sets it up first; the music is made
 // before the fork, so no worker thread is left behind mid-loop.
 #include "content/sounds/sound_assets.h"
-
-#include "game/audio/audio.h"
-#include "game/core/G.h"
-#include "game/core/player.h"
-
 #include "engine/audio/audio_engine.h"
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/prefs/preference_store.h"
+#include "game/audio/audio.h"
+#include "game/core/G.h"
+#include "game/core/player.h"
 
 #include <algorithm>
 #include <chrono>
@@ -75,8 +73,8 @@ child_outcome run_in_child(const std::function<int(std::string&)>& body, int tim
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     bool timed_out = false;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timed_out = true;
             break;
@@ -121,7 +119,8 @@ struct wave {
 };
 
 std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 std::uint16_t le16(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
@@ -130,7 +129,8 @@ std::uint16_t le16(const unsigned char* p) {
 // 16-bit PCM, plain or extensible: what the wave writer is told to write.
 std::optional<wave> read_wave(const fs::path& path, std::string& why) {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
     if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) != 0 || std::memcmp(d.data() + 8, "WAVE", 4) != 0) {
         why = "not a WAV file (" + std::to_string(d.size()) + " bytes)";
         return std::nullopt;
@@ -149,7 +149,8 @@ std::optional<wave> read_wave(const fs::path& path, std::string& why) {
             if (format == 0xFFFE && size >= 26 && available >= 26) format = le16(body + 24);
         } else if (std::memcmp(&d[at], "data", 4) == 0) {
             if (format != 1 || bits != 16) {
-                why = "unexpected WAV format " + std::to_string(format) + "/" + std::to_string(bits) + " bits";
+                why =
+                    "unexpected WAV format " + std::to_string(format) + "/" + std::to_string(bits) + " bits";
                 return std::nullopt;
             }
             const std::size_t n = (size == 0 || size > available) ? available : size;
@@ -169,7 +170,9 @@ struct level {
 };
 
 level measure(const wave& w, double from_s, double to_s) {
-    auto at = [&](double s) { return std::min(w.frames(), static_cast<std::size_t>(std::max(0.0, s) * w.rate)); };
+    auto at = [&](double s) {
+        return std::min(w.frames(), static_cast<std::size_t>(std::max(0.0, s) * w.rate));
+    };
     level l;
     double sum = 0;
     std::size_t n = 0;
@@ -226,7 +229,9 @@ TEST(SoundsRecording, AShortRunOfEffectsAndMusicIsHeardNeitherSilentNorClipped) 
             content::sound_library& lib = content::sound_assets();
             const auto origin = std::chrono::steady_clock::now();
             auto last = origin;
-            auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count(); };
+            auto elapsed = [&] {
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
+            };
             auto run_until = [&](double t) {
                 while (elapsed() < t) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -271,8 +276,8 @@ TEST(SoundsRecording, AShortRunOfEffectsAndMusicIsHeardNeitherSilentNorClipped) 
         const double length = static_cast<double>(w->frames()) / w->rate;
         const level all = measure(*w, 0, length), effects = measure(*w, 0.35, effects_end),
                     music = measure(*w, music_from, music_to);
-        msg = figures("all", all) + "; " + figures("effects", effects) + "; " + figures("music alone", music) +
-              "; " + std::to_string(length) + " s";
+        msg = figures("all", all) + "; " + figures("effects", effects) + "; " +
+              figures("music alone", music) + "; " + std::to_string(length) + " s";
         if (length < music_to - 0.5) return 1;
         if (all.peak >= 0.99f || all.rms < 0.01) return 1;
         if (music.rms < 0.005 || music.peak < 0.03f) return 1;

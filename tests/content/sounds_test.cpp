@@ -5,17 +5,15 @@
 #include "content/sounds/music_handover.h"
 #include "content/sounds/sound_assets.h"
 #include "content/sounds/synth.h"
-
+#include "engine/audio/audio_engine.h"
+#include "engine/core/context.h"
+#include "engine/core/scene.h"
+#include "engine/prefs/preference_store.h"
 #include "game/audio/audio.h"
 #include "game/audio/kill_particle_trigger.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
 #include "game/game_fixture.h"
-
-#include "engine/audio/audio_engine.h"
-#include "engine/core/context.h"
-#include "engine/core/scene.h"
-#include "engine/prefs/preference_store.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,7 +38,8 @@ level measure(std::span<const float> s, int channels = 1, int channel = 0) {
     level l;
     double sum = 0;
     std::size_t n = 0;
-    for (std::size_t i = static_cast<std::size_t>(channel); i < s.size(); i += static_cast<std::size_t>(channels)) {
+    for (std::size_t i = static_cast<std::size_t>(channel); i < s.size();
+         i += static_cast<std::size_t>(channels)) {
         l.peak = std::max(l.peak, std::fabs(s[i]));
         sum += double(s[i]) * s[i];
         ++n;
@@ -67,7 +66,8 @@ double power_at(std::span<const float> s, double hz, int rate) {
 
 std::vector<float> as_float(const engine::audio_clip& c) {
     std::vector<float> out;
-    for (std::int16_t v : c.samples()) out.push_back(static_cast<float>(v) / 32767.0f);
+    for (std::int16_t v : c.samples())
+        out.push_back(static_cast<float>(v) / 32767.0f);
     return out;
 }
 
@@ -91,7 +91,8 @@ TEST(Sounds, EveryEffectIsMadeTheSameEachTimeAndIsNeitherClippedNorSilent) {
             // The library's clip is this very sound.
             ASSERT_LT(clip_index, lib.clips().size());
             const engine::audio_clip& clip = *lib.clips()[clip_index];
-            EXPECT_EQ(clip.samples(), engine::audio_clip::from_float("x", first, 1, sounds::effect_rate).samples())
+            EXPECT_EQ(clip.samples(),
+                      engine::audio_clip::from_float("x", first, 1, sounds::effect_rate).samples())
                 << what;
             EXPECT_EQ(clip.sample_rate(), 44100);
             EXPECT_EQ(clip.channels(), 1);
@@ -110,8 +111,10 @@ TEST(Sounds, EveryEffectSoundsUnlikeEveryOtherAndItsVariantsDiffer) {
     std::vector<features> first_variants;
     for (const sounds::effect_info& e : sounds::effect_table()) {
         std::vector<std::vector<float>> variants;
-        for (int v = 0; v < e.variants; ++v) variants.push_back(sounds::render_effect(e.id, v));
-        for (std::size_t i = 1; i < variants.size(); ++i) EXPECT_NE(variants[i], variants[0]) << e.name << " " << i;
+        for (int v = 0; v < e.variants; ++v)
+            variants.push_back(sounds::render_effect(e.id, v));
+        for (std::size_t i = 1; i < variants.size(); ++i)
+            EXPECT_NE(variants[i], variants[0]) << e.name << " " << i;
         const std::vector<float>& s = variants.front();
         double crossings = 0, energy = 0, moment = 0;
         for (std::size_t i = 1; i < s.size(); ++i) {
@@ -120,7 +123,8 @@ TEST(Sounds, EveryEffectSoundsUnlikeEveryOtherAndItsVariantsDiffer) {
             moment += double(s[i]) * s[i] * double(i);
         }
         const double seconds = static_cast<double>(s.size()) / sounds::effect_rate;
-        first_variants.push_back({std::string(e.name), seconds, crossings / seconds, moment / energy / sounds::effect_rate});
+        first_variants.push_back(
+            {std::string(e.name), seconds, crossings / seconds, moment / energy / sounds::effect_rate});
     }
     for (std::size_t i = 0; i < first_variants.size(); ++i)
         for (std::size_t j = i + 1; j < first_variants.size(); ++j) {
@@ -140,7 +144,8 @@ TEST(Sounds, PickupChimesRingOnTheirNoteSoTheRiseStaysInTune) {
         const std::span<const float> ring(coin.data(), 8820); // the first 0.2 s
         const double on = power_at(ring, c6, sounds::effect_rate);
         for (double off : {c6 * std::pow(2.0, -1.0 / 12), c6 * std::pow(2.0, 1.0 / 12), c6 * 1.5})
-            EXPECT_GT(on, 20.0 * power_at(ring, off, sounds::effect_rate)) << "variant " << v << " at " << off;
+            EXPECT_GT(on, 20.0 * power_at(ring, off, sounds::effect_rate))
+                << "variant " << v << " at " << off;
     }
     EXPECT_FLOAT_EQ(1.0f + sounds::chime_rise_step * sounds::chime_rise_steps, 2.0f);
 }
@@ -151,7 +156,8 @@ TEST(Sounds, EveryMusicLoopIsWholeBarsInItsOwnKeyAndWellBelowTheEffects) {
         EXPECT_GE(r.bpm, 70.0f) << r.name;
         EXPECT_LE(r.bpm, 90.0f) << r.name;
         EXPECT_GE(sounds::music_seconds(r), 30.0) << r.name;
-        const double bars = static_cast<double>(sounds::music_frames(r)) / sounds::music_rate / (240.0 / r.bpm);
+        const double bars =
+            static_cast<double>(sounds::music_frames(r)) / sounds::music_rate / (240.0 / r.bpm);
         EXPECT_NEAR(bars, r.bars, 2.0 / sounds::music_rate) << r.name;
         EXPECT_EQ(r.bars % r.bars_per_chord, 0) << r.name;
         keys.insert(r.tonic % 12 + (r.minor ? 12 : 0));
@@ -184,11 +190,14 @@ TEST(Sounds, MusicIsMadeTheSameOnAWorkerAsHereAndLoopsWithoutAClick) {
             EXPECT_GT(measure(s, 2, ch).rms, 0.02) << r.name << " channel " << ch;
             auto at = [&](std::size_t f) { return s[2 * f + static_cast<std::size_t>(ch)]; };
             std::vector<float> steps;
-            for (std::size_t f = 0; f + 1 < frames; ++f) steps.push_back(std::fabs(at(f + 1) - at(f)));
+            for (std::size_t f = 0; f + 1 < frames; ++f)
+                steps.push_back(std::fabs(at(f + 1) - at(f)));
             const float wrap = std::fabs(at(0) - at(frames - 1));
             float nearby = 0;
-            for (std::size_t k = 0; k < 16; ++k) nearby = std::max({nearby, steps[k], steps[steps.size() - 1 - k]});
-            std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() * 99 / 100),
+            for (std::size_t k = 0; k < 16; ++k)
+                nearby = std::max({nearby, steps[k], steps[steps.size() - 1 - k]});
+            std::nth_element(steps.begin(),
+                             steps.begin() + static_cast<std::ptrdiff_t>(steps.size() * 99 / 100),
                              steps.end());
             const float p99 = steps[steps.size() * 99 / 100];
             EXPECT_LE(wrap, std::max(2.0f * nearby, 2.0f / 32767.0f)) << r.name << " channel " << ch;
@@ -197,7 +206,8 @@ TEST(Sounds, MusicIsMadeTheSameOnAWorkerAsHereAndLoopsWithoutAClick) {
     }
     // Effects peak near -3 dBFS, the music near -12: well below them.
     float loudest_effect = 0;
-    for (const auto& c : lib.clips()) loudest_effect = std::max(loudest_effect, measure(as_float(*c)).peak);
+    for (const auto& c : lib.clips())
+        loudest_effect = std::max(loudest_effect, measure(as_float(*c)).peak);
     EXPECT_NEAR(dbfs(loudest_effect), -3.0f, 0.5f);
 }
 
@@ -251,7 +261,8 @@ TEST(Sounds, TheGameSceneHasTheAudioManagerWithEveryNamedUnit) {
     EXPECT_GE(au->AScontrollers.size(), 8u);
     EXPECT_GE(au->ambientAS.size(), 2u);
     EXPECT_EQ(au->ASS.size(), au->AScontrollers.size()) << "music sources stay out of the register";
-    for (const auto& c : au->ambientAS) EXPECT_TRUE(c->AS->loop);
+    for (const auto& c : au->ambientAS)
+        EXPECT_TRUE(c->AS->loop);
     for (const char* emitter : {"buble_bang", "buble_gate"}) {
         engine::scene_object* o = ctx.current_scene()->find(emitter);
         if (!o) continue;
@@ -268,11 +279,13 @@ TEST(Sounds, TheGameSceneHasTheAudioManagerWithEveryNamedUnit) {
     const engine::audio_source& s = *au->ambientAS[static_cast<std::size_t>(au->cur_ambient)]->AS;
     EXPECT_TRUE(s.is_playing());
     EXPECT_EQ(s.clip.get(), music->units.front().clip.get());
-    for (int i = 0; i < 60; ++i) ctx.run_frame(1.0 / 60);
+    for (int i = 0; i < 60; ++i)
+        ctx.run_frame(1.0 / 60);
     EXPECT_NEAR(s.volume, 0.25f, 0.01f);
 
     // A quick run of coins climbs the chord and stays at the octave.
-    for (int i = 0; i < 60; ++i) ctx.run_frame(1.0 / 60);
+    for (int i = 0; i < 60; ++i)
+        ctx.run_frame(1.0 / 60);
     game::soundUnit* coin = content::sound_assets().unit("coin");
     ASSERT_NE(coin, nullptr);
     std::vector<float> pitches;
@@ -283,10 +296,12 @@ TEST(Sounds, TheGameSceneHasTheAudioManagerWithEveryNamedUnit) {
             if (c->AS->is_playing() && c->AS->clip && c->AS->clip->name().starts_with("coin_"))
                 highest = std::max(highest, c->AS->pitch);
         pitches.push_back(highest);
-        for (int f = 0; f < 5; ++f) ctx.run_frame(1.0 / 60);
+        for (int f = 0; f < 5; ++f)
+            ctx.run_frame(1.0 / 60);
     }
     const std::vector<float> chord = {1.0f, 4.0f / 3, 5.0f / 3, 2.0f, 2.0f, 2.0f};
-    for (std::size_t i = 0; i < chord.size(); ++i) EXPECT_NEAR(pitches[i], chord[i], 1e-5f) << "coin " << i;
+    for (std::size_t i = 0; i < chord.size(); ++i)
+        EXPECT_NEAR(pitches[i], chord[i], 1e-5f) << "coin " << i;
 }
 
 namespace {
@@ -339,7 +354,8 @@ TEST(MusicHandover, ThePlayersMusicIsReadyAtStartAndALateLoopStartsQuietWhenItAr
     EXPECT_EQ(s.clip.get(), &h.lib.stand_in());
 
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(100);
-    while (!h.lib.music_installed(lagoon) && std::chrono::steady_clock::now() < give_up) h.f->frames(1);
+    while (!h.lib.music_installed(lagoon) && std::chrono::steady_clock::now() < give_up)
+        h.f->frames(1);
     ASSERT_TRUE(h.lib.music_installed(lagoon)) << "the loop never arrived";
     EXPECT_TRUE(s.is_playing());
     EXPECT_EQ(s.clip.get(), lagoon->units.front().clip.get());

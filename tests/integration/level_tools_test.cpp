@@ -15,13 +15,13 @@ nlohmann::json parse(const std::string& text) { return nlohmann::json::parse(tex
 } // namespace
 
 TEST(LevelTools, DescribeLevelIsTheSameInEveryProcessAndCarriesTheLayout) {
-    auto a = run_game({"--describe-level", "64"});
-    auto b = run_game({"--describe-level", "64"});
+    auto a = run_game({"--describe-level", "65"});
+    auto b = run_game({"--describe-level", "65"});
     ASSERT_EQ(a.exit_code, 0) << a.output;
     EXPECT_EQ(a.output, b.output); // byte for byte
     nlohmann::json j = parse(a.output);
     ASSERT_FALSE(j.is_discarded()) << a.output;
-    EXPECT_EQ(j["id"], 64);
+    EXPECT_EQ(j["id"], 65); // laid out after level 64, a multiple of 4 past 61: hard
     EXPECT_EQ(j["hard"], true);
     EXPECT_EQ(j["bonus"], false);
     for (const char* key : {"way_points", "vel_points", "platform_points", "coin_spots", "coins", "walls", "garbage",

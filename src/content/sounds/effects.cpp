@@ -205,7 +205,8 @@ public:
                 const std::size_t to = index(t0 + dur);
                 if (to <= from) continue;
                 // Half a sine over the whole length: a swell and a fade.
-                const auto arch_step = static_cast<std::uint32_t>(2147483648.0 / static_cast<double>(to - from));
+                const auto arch_step =
+                    static_cast<std::uint32_t>(2147483648.0 / static_cast<double>(to - from));
                 std::uint32_t arch = 0;
                 for (std::size_t i = from; i < to; ++i) {
                     s_[i] += soft.at(phase) * amp * table_sin(arch) * 0.5f;
@@ -264,7 +265,8 @@ std::vector<float> push(int v) {
     c.noise_low(0.0f, 0.45f, 260.0f, 0.35f, 0.03f, 0.1f);
     const int bubbles = 5 + r.below(3);
     for (int i = 0; i < bubbles; ++i)
-        random_bubble(c, 0.02f, 0.28f, 480.0f * lift, 1300.0f * lift, 0.025f, 0.06f, 0.22f, 0.45f, 0.6f, 1.2f);
+        random_bubble(c, 0.02f, 0.28f, 480.0f * lift, 1300.0f * lift, 0.025f, 0.06f, 0.22f, 0.45f, 0.6f,
+                      1.2f);
     c.finish(5500.0f, 0.15f, 0.6f, -3.0f);
     return std::move(c.samples());
 }
@@ -275,7 +277,8 @@ std::vector<float> wall_hit(int v) {
     c.thud(0.0f, 120.0f * low, 55.0f * low, 0.035f, 1.0f, 0.085f, 0.3f);
     c.noise_low(0.0f, 0.15f, 380.0f, 0.5f, 0.002f, 0.025f);
     const float tick = v == 0 ? 2900.0f : 3350.0f;
-    c.bell(0.004f, tick, 0.3f, {{1.0f, 1.0f, 0.04f}, {1.47f, 0.7f, 0.03f}, {2.09f, 0.45f, 0.022f}, {2.56f, 0.3f, 0.015f}});
+    c.bell(0.004f, tick, 0.3f,
+           {{1.0f, 1.0f, 0.04f}, {1.47f, 0.7f, 0.03f}, {2.09f, 0.45f, 0.022f}, {2.56f, 0.3f, 0.015f}});
     c.finish(6500.0f, 0.12f, 0.5f, -3.0f);
     return std::move(c.samples());
 }
@@ -313,7 +316,11 @@ std::vector<float> claw_catch(int v) {
     c.glide(0.0f, 0.07f, 620.0f, 210.0f, 0.3f, 0.004f);
     c.noise_band(0.055f, 0.02f, 2000.0f, 1800.0f, 1.5f, 0.6f, 0.0005f, 0.003f);
     c.bell(0.055f, base, 0.8f,
-           {{1.0f, 0.6f, 0.24f}, {2.32f, 0.45f, 0.15f}, {4.25f, 0.3f, 0.09f}, {6.63f, 0.2f, 0.055f}, {9.38f, 0.1f, 0.03f}});
+           {{1.0f, 0.6f, 0.24f},
+            {2.32f, 0.45f, 0.15f},
+            {4.25f, 0.3f, 0.09f},
+            {6.63f, 0.2f, 0.055f},
+            {9.38f, 0.1f, 0.03f}});
     c.thud(0.055f, 160.0f, 100.0f, 0.02f, 0.35f, 0.05f);
     c.finish(6500.0f, 0.15f, 0.6f, -3.0f);
     return std::move(c.samples());
@@ -460,23 +467,40 @@ std::span<const effect_info> effect_table() {
 
 std::vector<float> render_effect(effect id, int variant) {
     switch (id) {
-    case effect::push: return push(variant);
-    case effect::wall_hit: return wall_hit(variant);
-    case effect::glass_break: return glass_break(variant);
-    case effect::claw_catch: return claw_catch(variant);
-    case effect::coin: return coin(variant);
-    case effect::extra_coin: return extra_coin(variant);
-    case effect::collector_take: return collector_take(variant);
-    case effect::collector_bubbles: return collector_bubbles(variant);
-    case effect::gate_close: return gate_close(variant);
-    case effect::star_label: return star_label(variant);
-    case effect::star_meter: return star_meter(variant);
-    case effect::new_parcel: return new_parcel(variant);
-    case effect::heal: return heal(variant);
-    case effect::purchase: return purchase(variant);
-    case effect::click: return click(variant);
-    case effect::countdown_tick: return countdown_tick(variant);
-    case effect::particle_pop: return particle_pop(variant);
+    case effect::push:
+        return push(variant);
+    case effect::wall_hit:
+        return wall_hit(variant);
+    case effect::glass_break:
+        return glass_break(variant);
+    case effect::claw_catch:
+        return claw_catch(variant);
+    case effect::coin:
+        return coin(variant);
+    case effect::extra_coin:
+        return extra_coin(variant);
+    case effect::collector_take:
+        return collector_take(variant);
+    case effect::collector_bubbles:
+        return collector_bubbles(variant);
+    case effect::gate_close:
+        return gate_close(variant);
+    case effect::star_label:
+        return star_label(variant);
+    case effect::star_meter:
+        return star_meter(variant);
+    case effect::new_parcel:
+        return new_parcel(variant);
+    case effect::heal:
+        return heal(variant);
+    case effect::purchase:
+        return purchase(variant);
+    case effect::click:
+        return click(variant);
+    case effect::countdown_tick:
+        return countdown_tick(variant);
+    case effect::particle_pop:
+        return particle_pop(variant);
     }
     return {};
 }

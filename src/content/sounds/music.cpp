@@ -9,44 +9,62 @@ namespace {
 
 using K = chord_kind;
 
-// name, bpm, bars, bars/chord, tonic, minor, chords, count, pad window, harmonics, rolloff, pad,
-// pluck window, span, density, tau, ratio, pluck, bass, pulse, drone, drone hz, bubbles, wet, room, seed
+// clang-format off
+// Each row: name, bpm, bars, bars per chord, tonic, minor; the chords and how many;
+// pad: window, harmonics, rolloff, level; plucks: window, span, density, tau, upper
+// partial, level; bass: level, pulse; rumble: level, Hz; bubbles per bar; room: wet,
+// size; seed.
 constexpr music_recipe recipes[] = {
     // F major, bright and open: marimba-like runs over warm sevenths.
-    {"sunny_lagoon", 84, 12, 2, 65, false,
+    {"sunny_lagoon",  84, 12, 2, 65, false,
      {{{0, K::maj7}, {9, K::min7}, {5, K::maj7}, {7, K::sus2}, {2, K::min7}, {7, K::maj}}}, 6,
-     53, 7, 1.7f, 0.34f, 72, 16, 0.62f, 0.32f, 2.0f, 0.5f, 0.34f, 0.0f, 0.0f, 0, 2.0f, 0.24f, 1.0f, 11},
+     53, 7, 1.7f, 0.34f,  72, 16, 0.62f, 0.32f, 2.0f, 0.5f,  0.34f, 0.0f,  0.0f, 0,  2.0f, 0.24f, 1.0f, 11},
     // D minor, slow and low: few notes, long tails, a dark swell under everything.
-    {"deep_trench", 70, 10, 2, 62, true,
+    {"deep_trench",   70, 10, 2, 62, true,
      {{{0, K::min9}, {8, K::maj7}, {10, K::sus2}, {0, K::min7}, {5, K::min9}}}, 5,
-     50, 5, 2.3f, 0.44f, 62, 14, 0.3f, 0.7f, 2.0f, 0.5f, 0.5f, 0.2f, 0.11f, 80, 1.5f, 0.4f, 1.6f, 23},
+     50, 5, 2.3f, 0.44f,  62, 14, 0.3f, 0.7f, 2.0f, 0.5f,  0.5f, 0.2f,  0.11f, 80,  1.5f, 0.4f, 1.6f, 23},
     // G mixolydian, swaying: a lilting line over a flat-seven turn.
-    {"kelp_forest", 78, 12, 2, 67, false,
+    {"kelp_forest",   78, 12, 2, 67, false,
      {{{0, K::add9}, {10, K::maj}, {5, K::maj7}, {0, K::sus2}, {9, K::min7}, {7, K::sus2}}}, 6,
-     55, 6, 1.9f, 0.38f, 71, 15, 0.55f, 0.42f, 2.0f, 0.46f, 0.38f, 0.1f, 0.0f, 0, 3.0f, 0.3f, 1.2f, 37},
+     55, 6, 1.9f, 0.38f,  71, 15, 0.55f, 0.42f, 2.0f, 0.46f,  0.38f, 0.1f,  0.0f, 0,  3.0f, 0.3f, 1.2f, 37},
     // E-flat lydian at dusk: warm and hazy, the raised fourth in the second chord.
-    {"dusky_reef", 74, 10, 2, 63, false,
+    {"dusky_reef",    74, 10, 2, 63, false,
      {{{0, K::maj7}, {2, K::maj}, {9, K::min7}, {5, K::maj7}, {7, K::sus2}}}, 5,
-     51, 6, 2.0f, 0.42f, 70, 14, 0.48f, 0.55f, 2.0f, 0.42f, 0.4f, 0.15f, 0.0f, 0, 1.5f, 0.35f, 1.4f, 41},
+     51, 6, 2.0f, 0.42f,  70, 14, 0.48f, 0.55f, 2.0f, 0.42f,  0.4f, 0.15f,  0.0f, 0,  1.5f, 0.35f, 1.4f, 41},
     // A minor with a phrygian step: a steady ostinato over a rumbling vent.
     {"volcanic_vent", 88, 12, 2, 57, true,
      {{{0, K::min}, {1, K::maj}, {0, K::min7}, {10, K::sus2}, {8, K::maj7}, {10, K::maj}}}, 6,
-     52, 5, 2.3f, 0.34f, 64, 15, 0.78f, 0.24f, 2.0f, 0.38f, 0.5f, 0.6f, 0.19f, 65, 4.0f, 0.3f, 1.3f, 53},
+     52, 5, 2.3f, 0.34f,  64, 15, 0.78f, 0.24f, 2.0f, 0.38f,  0.5f, 0.6f,  0.19f, 65,  4.0f, 0.3f, 1.3f, 53},
     // E major by moonlight: sparse glassy bells high above a slow pad.
     {"moonlit_night", 72, 10, 2, 64, false,
      {{{0, K::maj7}, {9, K::min7}, {5, K::maj7}, {7, K::sus2}, {4, K::min7}}}, 5,
-     52, 6, 2.1f, 0.38f, 76, 15, 0.34f, 0.9f, 2.76f, 0.4f, 0.3f, 0.0f, 0.0f, 0, 1.0f, 0.45f, 1.7f, 67},
+     52, 6, 2.1f, 0.38f,  76, 15, 0.34f, 0.9f, 2.76f, 0.4f,  0.3f, 0.0f,  0.0f, 0,  1.0f, 0.45f, 1.7f, 67},
 };
+// clang-format on
 
 int chord_tones(chord_kind k, std::array<int, 4>& out) {
     switch (k) {
-    case K::maj: out = {0, 4, 7, 0}; return 3;
-    case K::min: out = {0, 3, 7, 0}; return 3;
-    case K::maj7: out = {0, 4, 7, 11}; return 4;
-    case K::min7: out = {0, 3, 7, 10}; return 4;
-    case K::sus2: out = {0, 2, 7, 0}; return 3;
-    case K::add9: out = {0, 4, 7, 2}; return 4;
-    case K::min9: out = {0, 3, 7, 2}; return 4;
+    case K::maj:
+        out = {0, 4, 7, 0};
+        return 3;
+    case K::min:
+        out = {0, 3, 7, 0};
+        return 3;
+    case K::maj7:
+        out = {0, 4, 7, 11};
+        return 4;
+    case K::min7:
+        out = {0, 3, 7, 10};
+        return 4;
+    case K::sus2:
+        out = {0, 2, 7, 0};
+        return 3;
+    case K::add9:
+        out = {0, 4, 7, 2};
+        return 4;
+    case K::min9:
+        out = {0, 3, 7, 2};
+        return 4;
     }
     return 0;
 }
@@ -138,8 +156,7 @@ struct pad_osc {
 
 music_renderer::music_renderer(std::size_t max_frames)
     : send_(max_frames, 0.0f), plucks_(max_frames, 0.0f), room_(3 * (max_frames / 2 + 1), 0.0f),
-      reverb_(music_rate / 2, max_room) {
-}
+      reverb_(music_rate / 2, max_room) {}
 
 bool music_renderer::render(const music_recipe& rc, std::span<float> out, const std::atomic<bool>* stop) {
     const std::size_t N = music_frames(rc);
@@ -187,7 +204,8 @@ bool music_renderer::render(const music_recipe& rc, std::span<float> out, const 
         int oscs = 0;
         for (int j = 0; j < count; ++j) {
             const int note = place(rc.tonic + c.root + tones[static_cast<std::size_t>(j)], rc.pad_low);
-            const float spread = count > 1 ? static_cast<float>(j) / static_cast<float>(count - 1) - 0.5f : 0.0f;
+            const float spread =
+                count > 1 ? static_cast<float>(j) / static_cast<float>(count - 1) - 0.5f : 0.0f;
             for (float cents : {-4.0f, 5.0f}) {
                 pad_osc& o = osc[static_cast<std::size_t>(oscs++)];
                 o.step = phase_step(midi_hz(static_cast<float>(note) + cents / 100.0f), half_rate_i);
@@ -207,9 +225,10 @@ bool music_renderer::render(const music_recipe& rc, std::span<float> out, const 
             const float t = static_cast<float>(f) / half_rate;
             const std::size_t abs = (start + f) % half;
             // Breathes three times per loop, so the loop point stays smooth.
-            const float breath = 0.86f + 0.14f * table_sin(static_cast<std::uint32_t>(
-                                                     static_cast<double>(abs) * 3.0 / static_cast<double>(half) *
-                                                     4294967296.0));
+            const float breath =
+                0.86f +
+                0.14f * table_sin(static_cast<std::uint32_t>(static_cast<double>(abs) * 3.0 /
+                                                             static_cast<double>(half) * 4294967296.0));
             pad = smooth(t / attack) * (1.0f - smooth((t - hold) / release)) * breath * pad_gain;
             low = smooth(t / 0.3f) * (1.0f - smooth((t - hold) / bass_release)) * bass_gain;
         };
@@ -258,7 +277,8 @@ bool music_renderer::render(const music_recipe& rc, std::span<float> out, const 
         const auto swell_step = static_cast<std::uint32_t>(2.0 * 4294967296.0 / static_cast<double>(half));
         std::uint32_t swell_phase = 0;
         for (std::size_t i = 0; i < half; ++i) {
-            const float v = b.lp(a.lp(hashed_noise(rc.seed, i))) * gain * (0.7f + 0.3f * table_sin(swell_phase));
+            const float v =
+                b.lp(a.lp(hashed_noise(rc.seed, i))) * gain * (0.7f + 0.3f * table_sin(swell_phase));
             swell_phase += swell_step;
             low_l[i] += v;
             low_r[i] += v;
@@ -328,7 +348,8 @@ bool music_renderer::render(const music_recipe& rc, std::span<float> out, const 
             const float vel = rnd.range(0.6f, 0.88f) + (strong ? 0.12f : 0.0f);
             float gl, gr;
             pan_gains(rnd.range(-0.55f, 0.55f), gl, gr);
-            const std::uint32_t s1 = phase_step(hz, music_rate), s2 = phase_step(hz * rc.pluck_ratio, music_rate),
+            const std::uint32_t s1 = phase_step(hz, music_rate),
+                                s2 = phase_step(hz * rc.pluck_ratio, music_rate),
                                 s3 = phase_step(hz * rc.pluck_ratio * 2.0f, music_rate);
             std::uint32_t p1 = 0, p2 = 0, p3 = 0;
             float e1 = rc.pluck_level * vel, e2 = e1 * 0.38f, e3 = e1 * 0.12f;
@@ -382,7 +403,9 @@ bool music_renderer::render(const music_recipe& rc, std::span<float> out, const 
                 const float amp = rnd.range(0.05f, 0.12f);
                 const float rise = rnd.range(0.5f, 1.2f);
                 const auto len = static_cast<std::size_t>(2.5f * dur * rate);
-                std::size_t at = (at_beat(when) + static_cast<std::size_t>(q) * static_cast<std::size_t>(0.06f * rate)) % N;
+                std::size_t at =
+                    (at_beat(when) + static_cast<std::size_t>(q) * static_cast<std::size_t>(0.06f * rate)) %
+                    N;
                 std::uint32_t phase = 0;
                 float env = amp;
                 const float k = std::exp(-1.0f / (0.45f * dur * rate));

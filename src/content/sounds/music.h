@@ -26,25 +26,25 @@ struct chord {
 struct music_recipe {
     std::string_view name; // the atmosphere it belongs to
     float bpm;
-    int bars;            // 4/4
+    int bars; // 4/4
     int bars_per_chord;
-    int tonic;           // MIDI note of the key
-    bool minor;          // which pentatonic the melody walks
+    int tonic;  // MIDI note of the key
+    bool minor; // which pentatonic the melody walks
     std::array<chord, 6> chords;
     int chord_count;
-    int pad_low;         // lowest MIDI note of the pad's voicing window
+    int pad_low; // lowest MIDI note of the pad's voicing window
     int pad_harmonics;
-    float pad_rolloff;   // higher is darker
+    float pad_rolloff; // higher is darker
     float pad_level;
-    int pluck_low;       // the melody's register
+    int pluck_low; // the melody's register
     int pluck_span;
     float pluck_density; // share of eighth notes that sound
     float pluck_tau;     // seconds to 1/e
     float pluck_ratio;   // the upper partial: 2 plucked, 2.76 glassy
     float pluck_level;
     float bass_level;
-    float bass_pulse;    // 0 steady, 1 breathing on every beat
-    float drone_level;   // low rumble of the deep places
+    float bass_pulse;  // 0 steady, 1 breathing on every beat
+    float drone_level; // low rumble of the deep places
     float drone_hz;
     float bubbles_per_bar;
     float reverb_wet;
@@ -71,7 +71,7 @@ public:
     bool render(const music_recipe& recipe, std::span<float> out, const std::atomic<bool>* stop = nullptr);
 
 private:
-    std::vector<float> send_;  // what goes to the reverb
+    std::vector<float> send_;   // what goes to the reverb
     std::vector<float> plucks_; // the melody alone, for its echoes
     std::vector<float> room_;   // the reverb's input and both outputs, at half rate
     wavetable pad_wave_;

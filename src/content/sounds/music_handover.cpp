@@ -1,9 +1,7 @@
 #include "content/sounds/music_handover.h"
 
 #include "content/sounds/sound_assets.h"
-
 #include "engine/core/context.h"
-
 #include "game/audio/audio.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
@@ -15,7 +13,8 @@ void music_handover::awake() {
     game::G* g = game::G::AME.get();
     game::player* pl = g ? g->PL.get() : nullptr;
     if (!library || !pl || !pl->atmosphere) return;
-    if (game::soundUnit* su = library->music(pl->atmosphere->name)) library->install_music(su, ctx().headless);
+    if (game::soundUnit* su = library->music(pl->atmosphere->name))
+        library->install_music(su, ctx().headless);
 }
 
 void music_handover::update() {

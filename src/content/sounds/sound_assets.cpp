@@ -3,12 +3,6 @@
 #include "content/sounds/effects.h"
 #include "content/sounds/music.h"
 #include "content/sounds/music_handover.h"
-
-#include "game/audio/audio.h"
-#include "game/audio/audio_source_controller.h"
-#include "game/audio/kill_particle_trigger.h"
-#include "game/core/G.h"
-
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
@@ -16,6 +10,10 @@
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/particle_emitter.h"
+#include "game/audio/audio.h"
+#include "game/audio/audio_source_controller.h"
+#include "game/audio/kill_particle_trigger.h"
+#include "game/core/G.h"
 
 #include <algorithm>
 #include <chrono>
@@ -47,27 +45,28 @@ struct unit_row {
 constexpr float step = sounds::chime_rise_step;
 constexpr float steps = sounds::chime_rise_steps;
 
+// Columns: name, clip, volume, pitch from and to, spatial, cooldown; pitch rise: window,
+// step, cap; start delay; shuffle on play; shuffle once at start.
 constexpr unit_row unit_rows[] = {
-    // name                    clip                        vol  pitch        spat  cull   rise window/step/cap  delay shuffle rnd
-    {"push",                   effect::push,              0.75f, 0.94f, 1.06f, 0.5f, 0.06f, 0, 0, 0,          0,     true,  false},
-    {"wall_hit",               effect::wall_hit,          0.9f,  0.95f, 1.05f, 0.5f, 0.15f, 0, 0, 0,          0,     true,  false},
-    {"glass_break",            effect::glass_break,       1.0f,  0.97f, 1.03f, 0.5f, 0.3f,  0, 0, 0,          0,     true,  false},
-    {"claw_catch",             effect::claw_catch,        0.85f, 0.96f, 1.04f, 0.5f, 0.1f,  0, 0, 0,          0,     true,  false},
-    {"coin",                   effect::coin,              0.7f,  1.0f,  1.0f,  0.5f, 0.03f, 0.45f, step, steps, 0,     true,  false},
-    {"extra_coin",             effect::extra_coin,        0.8f,  1.0f,  1.0f,  0.5f, 0.05f, 0.6f, step, steps,  0,     true,  false},
-    {"garbage_take",           effect::collector_take,    0.9f,  0.97f, 1.03f, 0.5f, 0.2f,  0, 0, 0,          0,     true,  false},
+    {"push", effect::push, 0.75f, 0.94f, 1.06f, 0.5f, 0.06f, 0, 0, 0, 0, true, false},
+    {"wall_hit", effect::wall_hit, 0.9f, 0.95f, 1.05f, 0.5f, 0.15f, 0, 0, 0, 0, true, false},
+    {"glass_break", effect::glass_break, 1.0f, 0.97f, 1.03f, 0.5f, 0.3f, 0, 0, 0, 0, true, false},
+    {"claw_catch", effect::claw_catch, 0.85f, 0.96f, 1.04f, 0.5f, 0.1f, 0, 0, 0, 0, true, false},
+    {"coin", effect::coin, 0.7f, 1.0f, 1.0f, 0.5f, 0.03f, 0.45f, step, steps, 0, true, false},
+    {"extra_coin", effect::extra_coin, 0.8f, 1.0f, 1.0f, 0.5f, 0.05f, 0.6f, step, steps, 0, true, false},
+    {"garbage_take", effect::collector_take, 0.9f, 0.97f, 1.03f, 0.5f, 0.2f, 0, 0, 0, 0, true, false},
     // The bubbles follow the gulp.
-    {"garbage_bubbles",        effect::collector_bubbles, 0.7f,  0.9f,  1.1f,  0.5f, 0.2f,  0, 0, 0,          0.15f, true,  false},
-    {"gate_close",             effect::gate_close,        0.85f, 0.97f, 1.03f, 0.5f, 0.3f,  0, 0, 0,          0,     true,  false},
-    {"star_progress",          effect::star_label,        0.85f, 1.0f,  1.0f,  0.0f, 0.2f,  0, 0, 0,          0,     true,  false},
-    {"star_progress_collect",  effect::star_meter,        0.9f,  1.0f,  1.0f,  0.0f, 0.2f,  0, 0, 0,          0,     true,  false},
-    {"new_parcel",             effect::new_parcel,        0.9f,  1.0f,  1.0f,  0.0f, 0.3f,  0, 0, 0,          0,     true,  false},
-    {"heal",                   effect::heal,              0.85f, 1.0f,  1.0f,  0.0f, 0.3f,  0, 0, 0,          0,     true,  false},
-    {"purchase_item",          effect::purchase,          0.85f, 1.0f,  1.0f,  0.0f, 0.1f,  0, 0, 0,          0,     true,  false},
-    {"click",                  effect::click,             0.6f,  0.98f, 1.02f, 0.0f, 0.04f, 0, 0, 0,          0,     true,  false},
-    {"save_timer",             effect::countdown_tick,    0.7f,  1.0f,  1.0f,  0.0f, 0.2f,  0, 0, 0,          0,     true,  false},
+    {"garbage_bubbles", effect::collector_bubbles, 0.7f, 0.9f, 1.1f, 0.5f, 0.2f, 0, 0, 0, 0.15f, true, false},
+    {"gate_close", effect::gate_close, 0.85f, 0.97f, 1.03f, 0.5f, 0.3f, 0, 0, 0, 0, true, false},
+    {"star_progress", effect::star_label, 0.85f, 1.0f, 1.0f, 0.0f, 0.2f, 0, 0, 0, 0, true, false},
+    {"star_progress_collect", effect::star_meter, 0.9f, 1.0f, 1.0f, 0.0f, 0.2f, 0, 0, 0, 0, true, false},
+    {"new_parcel", effect::new_parcel, 0.9f, 1.0f, 1.0f, 0.0f, 0.3f, 0, 0, 0, 0, true, false},
+    {"heal", effect::heal, 0.85f, 1.0f, 1.0f, 0.0f, 0.3f, 0, 0, 0, 0, true, false},
+    {"purchase_item", effect::purchase, 0.85f, 1.0f, 1.0f, 0.0f, 0.1f, 0, 0, 0, 0, true, false},
+    {"click", effect::click, 0.6f, 0.98f, 1.02f, 0.0f, 0.04f, 0, 0, 0, 0, true, false},
+    {"save_timer", effect::countdown_tick, 0.7f, 1.0f, 1.0f, 0.0f, 0.2f, 0, 0, 0, 0, true, false},
     // Pops step through their variants in an order shuffled per scene.
-    {"particle_pop",           effect::particle_pop,      0.35f, 0.85f, 1.2f,  0.5f, 0.08f, 0, 0, 0,          0,     false, true},
+    {"particle_pop", effect::particle_pop, 0.35f, 0.85f, 1.2f, 0.5f, 0.08f, 0, 0, 0, 0, false, true},
 };
 
 constexpr int pooled_sources = 16;
@@ -92,9 +91,12 @@ sound_library::sound_library()
     const auto t0 = std::chrono::steady_clock::now();
     make_effects();
     make_effect_units();
-    effects_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     for (const auto& u : units_)
         named_.push_back(u.get());
+    engine::log_info("sounds: ", clips_.size(), " clips made in ", static_cast<int>(ms), " ms; ",
+                     jobs_.size(), " music loops under way on ", workers_.size(), " threads");
 }
 
 sound_library::~sound_library() {
@@ -243,7 +245,8 @@ bool sound_library::install_music(game::soundUnit* u, bool wait) {
         state = job->state.load(std::memory_order_acquire);
     }
     if (state != done) return false;
-    job->clip = std::make_unique<engine::audio_clip>(job->recipe->name, std::move(job->pcm), 2, sounds::music_rate);
+    job->clip =
+        std::make_unique<engine::audio_clip>(job->recipe->name, std::move(job->pcm), 2, sounds::music_rate);
     for (game::soundUnit::_units& variant : u->units)
         variant.clip = job->clip.get();
     return true;
@@ -294,7 +297,8 @@ void build_audio(engine::scene& s, game::G& registry) {
         manager.ambientAS.push_back(&add_source("music_" + std::to_string(i), true));
 
     // The ears go on the camera, so positioned sounds pan with the boat.
-    if (engine::transform* cam = registry.cam_t.get(); cam && !cam->object().get_component<engine::audio_listener>())
+    if (engine::transform* cam = registry.cam_t.get();
+        cam && !cam->object().get_component<engine::audio_listener>())
         cam->object().add_component<engine::audio_listener>();
 
     auto& handover = obj.add_component<music_handover>();

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "game/audio/soundUnit.h"
-
 #include "engine/audio/audio_clip.h"
+#include "game/audio/soundUnit.h"
 
 #include <atomic>
 #include <cstdint>
@@ -67,9 +66,6 @@ public:
 
     const engine::audio_clip& stand_in() const { return stand_in_; }
 
-    // Seconds spent making the short clips on construction.
-    double effects_seconds() const { return effects_seconds_; }
-
 private:
     enum job_state : int { pending, running, done, abandoned };
     struct music_job {
@@ -99,7 +95,6 @@ private:
     std::vector<std::unique_ptr<game::soundUnit>> units_;
     std::vector<game::soundUnit*> named_;
     std::vector<std::unique_ptr<music_job>> jobs_;
-    double effects_seconds_ = 0;
     std::atomic<bool> stop_{false};
     // Last, so the workers are joined before anything they use goes.
     std::vector<std::thread> workers_;

@@ -90,26 +90,6 @@ rbj prepare(float hz, float q, int rate) {
 
 } // namespace
 
-void biquad::lowpass(float hz, float q, int rate) {
-    const rbj r = prepare(hz, q, rate);
-    const float a0 = 1.0f + r.alpha;
-    b0 = (1.0f - r.cosw) * 0.5f / a0;
-    b1 = (1.0f - r.cosw) / a0;
-    b2 = b0;
-    a1 = -2.0f * r.cosw / a0;
-    a2 = (1.0f - r.alpha) / a0;
-}
-
-void biquad::highpass(float hz, float q, int rate) {
-    const rbj r = prepare(hz, q, rate);
-    const float a0 = 1.0f + r.alpha;
-    b0 = (1.0f + r.cosw) * 0.5f / a0;
-    b1 = -(1.0f + r.cosw) / a0;
-    b2 = b0;
-    a1 = -2.0f * r.cosw / a0;
-    a2 = (1.0f - r.alpha) / a0;
-}
-
 void biquad::bandpass(float hz, float q, int rate) {
     const rbj r = prepare(hz, q, rate);
     const float a0 = 1.0f + r.alpha;
@@ -148,8 +128,8 @@ void reset_line(delay_line& d, std::size_t length) {
 // damping filter is a chain of dependent steps, and four chains at once keep
 // the processor busy where one would leave it waiting. Adds each comb's
 // output times its weight to `left` and, when given, to `right`.
-void combs_block(std::array<delay_line, 4>& d, std::array<float, 4>& damp_state, float feedback, float damping,
-                 const float* in, float* left, const std::array<float, 4>& wl, float* right,
+void combs_block(std::array<delay_line, 4>& d, std::array<float, 4>& damp_state, float feedback,
+                 float damping, const float* in, float* left, const std::array<float, 4>& wl, float* right,
                  const std::array<float, 4>& wr, std::size_t n) {
     float* b0 = d[0].buf.data();
     float* b1 = d[1].buf.data();

@@ -28,10 +28,10 @@ class noise {
 public:
     explicit noise(std::uint64_t seed);
     std::uint32_t next();
-    float uniform();                  // [0, 1)
-    float bipolar();                  // [-1, 1)
-    float range(float lo, float hi);  // [lo, hi)
-    int below(int n);                 // [0, n)
+    float uniform();                 // [0, 1)
+    float bipolar();                 // [-1, 1)
+    float range(float lo, float hi); // [lo, hi)
+    int below(int n);                // [0, n)
 
 private:
     std::uint64_t state_;
@@ -82,12 +82,10 @@ struct one_pole {
     float hp(float x) { return x - lp(x); }
 };
 
-// RBJ biquads.
+// An RBJ band-pass biquad.
 struct biquad {
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     float z1 = 0, z2 = 0;
-    void lowpass(float hz, float q, int rate);
-    void highpass(float hz, float q, int rate);
     void bandpass(float hz, float q, int rate); // 0 dB peak
     float run(float x) {
         const float y = b0 * x + z1;

@@ -96,7 +96,8 @@ public:
     void broadcast_focus(bool focused);
     void fixed_step_systems(float dt);
     void begin_frame_systems() {
-        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->begin_frame();
+        for (std::size_t i = 0; i < systems_.size(); ++i)
+            systems_[i]->begin_frame();
     }
 
     // Destroys everything now (scene unload).

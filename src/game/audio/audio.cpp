@@ -1,12 +1,11 @@
 #include "game/audio/audio.h"
 
-#include "game/core/G.h"
-#include "game/core/player.h"
-
 #include "engine/audio/audio_engine.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "game/core/G.h"
+#include "game/core/player.h"
 
 #include <algorithm>
 
@@ -101,9 +100,9 @@ void audio::play_ambient(soundUnit* SU, float speed, bool random_place) {
     ++cur_ambient;
     if (cur_ambient >= static_cast<int>(ambientAS.size()) || cur_ambient < 0) cur_ambient = 0;
     currentAMBIENT = SU;
-    audio_source_controller* c =
-        cur_ambient < static_cast<int>(ambientAS.size()) ? ambientAS[static_cast<std::size_t>(cur_ambient)].get()
-                                                         : nullptr;
+    audio_source_controller* c = cur_ambient < static_cast<int>(ambientAS.size())
+                                     ? ambientAS[static_cast<std::size_t>(cur_ambient)].get()
+                                     : nullptr;
     engine::audio_source* AS = c ? c->AS.get() : nullptr;
     if (!AS) {
         if (!warned_no_ambient) {
@@ -212,9 +211,8 @@ void audio::ASS_add(engine::audio_source* source) {
 
 void audio::ASS_remove(engine::audio_source* source) {
     // Entries whose source is gone go too, so the register never fills with the dead.
-    std::erase_if(ASS, [source](const engine::ref<engine::audio_source>& s) {
-        return !s || s.get() == source;
-    });
+    std::erase_if(ASS,
+                  [source](const engine::ref<engine::audio_source>& s) { return !s || s.get() == source; });
 }
 
 void audio::set_audio_filter(engine::audio_reverb_preset preset) {

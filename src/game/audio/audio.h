@@ -1,12 +1,11 @@
 #pragma once
 
-#include "game/audio/audio_source_controller.h"
-#include "game/audio/soundUnit.h"
-
 #include "engine/audio/audio_reverb.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
 #include "engine/core/transform.h"
+#include "game/audio/audio_source_controller.h"
+#include "game/audio/soundUnit.h"
 
 #include <string_view>
 #include <vector>

@@ -1,9 +1,8 @@
 #include "game/audio/audio_source_controller.h"
 
+#include "engine/core/context.h"
 #include "game/audio/audio.h"
 #include "game/core/G.h"
-
-#include "engine/core/context.h"
 
 namespace game {
 

@@ -1,8 +1,7 @@
 #include "game/audio/kill_particle_trigger.h"
 
-#include "game/audio/soundUnit.h"
-
 #include "engine/core/scene_object.h"
+#include "game/audio/soundUnit.h"
 
 namespace game {
 

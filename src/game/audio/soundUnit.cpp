@@ -1,12 +1,11 @@
 #include "game/audio/soundUnit.h"
 
-#include "game/audio/audio.h"
-#include "game/audio/audio_source_controller.h"
-#include "game/core/G.h"
-
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
+#include "game/audio/audio.h"
+#include "game/audio/audio_source_controller.h"
+#include "game/core/G.h"
 
 #include <algorithm>
 #include <cstdint>

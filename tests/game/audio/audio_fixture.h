@@ -54,7 +54,9 @@ struct audio_fixture {
     game::audio* AUDIO = nullptr;
     engine::transform* camera = nullptr;
 
-    void launch(options o, std::unique_ptr<engine::preference_store> store = engine::preference_store::open_in_memory()) {
+    void
+    launch(options o,
+           std::unique_ptr<engine::preference_store> store = engine::preference_store::open_in_memory()) {
         AUDIO = nullptr;
         f.reset(); // one launch at a time: the registry is a single live instance
         f = std::make_unique<game_fixture>(std::move(store), [this, o](game_fixture& gf, engine::scene& s) {
@@ -69,8 +71,10 @@ struct audio_fixture {
             AUDIO->AUDIO_MIXER = &gf.ctx.service<engine::audio_engine>();
             AUDIO->sUnits = o.units;
             AUDIO->click_sound = o.click;
-            for (int i = 0; i < o.pooled; ++i) AUDIO->AScontrollers.push_back(&add_source(s, obj, "sfx", false));
-            for (int i = 0; i < o.ambient; ++i) AUDIO->ambientAS.push_back(&add_source(s, obj, "music", true));
+            for (int i = 0; i < o.pooled; ++i)
+                AUDIO->AScontrollers.push_back(&add_source(s, obj, "sfx", false));
+            for (int i = 0; i < o.ambient; ++i)
+                AUDIO->ambientAS.push_back(&add_source(s, obj, "music", true));
             gf.g->AUDIO = AUDIO;
             if (o.extra) o.extra(gf, s);
         });
@@ -97,7 +101,8 @@ struct audio_fixture {
     engine::audio_source& ambient(std::size_t i) { return *AUDIO->ambientAS[i]->AS; }
     int playing_pooled() {
         int n = 0;
-        for (const auto& c : AUDIO->AScontrollers) n += c->AS->is_playing() ? 1 : 0;
+        for (const auto& c : AUDIO->AScontrollers)
+            n += c->AS->is_playing() ? 1 : 0;
         return n;
     }
     void frames(int n, double dt = 1.0 / 60.0) { f->frames(n, dt); }

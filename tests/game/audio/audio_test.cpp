@@ -1,5 +1,4 @@
 #include "audio_fixture.h"
-
 #include "engine/render/particle_emitter.h"
 #include "game/audio/kill_particle_trigger.h"
 
@@ -13,16 +12,19 @@ using game::soundUnit;
 namespace {
 
 struct Audio : ::testing::Test {
-    std::unique_ptr<engine::audio_clip> sea = test::sine_clip("sea", 20), reef = test::sine_clip("reef", 20, 330),
-                                        vent = test::sine_clip("vent", 20, 220), blip = test::sine_clip("blip", 3, 880);
+    std::unique_ptr<engine::audio_clip> sea = test::sine_clip("sea", 20),
+                                        reef = test::sine_clip("reef", 20, 330),
+                                        vent = test::sine_clip("vent", 20, 220),
+                                        blip = test::sine_clip("blip", 3, 880);
     soundUnit A = test::make_unit("sea", {sea.get()}), B = test::make_unit("reef", {reef.get()}),
               C = test::make_unit("vent", {vent.get()});
-    soundUnit purchase = test::make_unit("purchase_item", {blip.get()}), heal = test::make_unit("heal", {blip.get()}),
-              click = test::make_unit("click", {blip.get()});
+    soundUnit purchase = test::make_unit("purchase_item", {blip.get()}),
+              heal = test::make_unit("heal", {blip.get()}), click = test::make_unit("click", {blip.get()});
     test::audio_fixture fx;
 
     void SetUp() override {
-        for (soundUnit* u : {&A, &B, &C}) u->spatial = 0;
+        for (soundUnit* u : {&A, &B, &C})
+            u->spatial = 0;
         B.units[0].volume = 0.5f;
     }
     void launch(test::audio_fixture::options o = {}) {
@@ -135,15 +137,21 @@ TEST_F(Audio, SwitchesMuteSoundsAndMusicApartAndAnAdvertisementMutesBoth) {
         fx.pl().enable_sound = r.sound;
         fx.pl().enable_music = r.music;
         au.update_audio_enable();
-        for (std::size_t i = 0; i < au.AScontrollers.size(); ++i) EXPECT_EQ(fx.pooled(i).mute, !r.sound);
-        for (std::size_t i = 0; i < au.ambientAS.size(); ++i) EXPECT_EQ(fx.ambient(i).mute, !r.music);
+        for (std::size_t i = 0; i < au.AScontrollers.size(); ++i)
+            EXPECT_EQ(fx.pooled(i).mute, !r.sound);
+        for (std::size_t i = 0; i < au.ambientAS.size(); ++i)
+            EXPECT_EQ(fx.ambient(i).mute, !r.music);
 
         au.mute(true);
-        for (std::size_t i = 0; i < au.AScontrollers.size(); ++i) EXPECT_TRUE(fx.pooled(i).mute);
-        for (std::size_t i = 0; i < au.ambientAS.size(); ++i) EXPECT_TRUE(fx.ambient(i).mute);
+        for (std::size_t i = 0; i < au.AScontrollers.size(); ++i)
+            EXPECT_TRUE(fx.pooled(i).mute);
+        for (std::size_t i = 0; i < au.ambientAS.size(); ++i)
+            EXPECT_TRUE(fx.ambient(i).mute);
         au.mute(false);
-        for (std::size_t i = 0; i < au.AScontrollers.size(); ++i) EXPECT_EQ(fx.pooled(i).mute, !r.sound);
-        for (std::size_t i = 0; i < au.ambientAS.size(); ++i) EXPECT_EQ(fx.ambient(i).mute, !r.music);
+        for (std::size_t i = 0; i < au.AScontrollers.size(); ++i)
+            EXPECT_EQ(fx.pooled(i).mute, !r.sound);
+        for (std::size_t i = 0; i < au.ambientAS.size(); ++i)
+            EXPECT_EQ(fx.ambient(i).mute, !r.music);
     }
     // Muted music plays on, and is heard at its faded volume when switched back on.
     fx.pl().enable_music = false;
@@ -163,8 +171,10 @@ TEST_F(Audio, SavedSwitchesAreAppliedBeforeTheFirstFrame) {
             store->set_int("enable_sound", sound);
             store->set_int("enable_music", music);
             fx.launch({}, std::move(store));
-            for (std::size_t i = 0; i < fx.AUDIO->AScontrollers.size(); ++i) EXPECT_EQ(fx.pooled(i).mute, sound == 0);
-            for (std::size_t i = 0; i < fx.AUDIO->ambientAS.size(); ++i) EXPECT_EQ(fx.ambient(i).mute, music == 0);
+            for (std::size_t i = 0; i < fx.AUDIO->AScontrollers.size(); ++i)
+                EXPECT_EQ(fx.pooled(i).mute, sound == 0);
+            for (std::size_t i = 0; i < fx.AUDIO->ambientAS.size(); ++i)
+                EXPECT_EQ(fx.ambient(i).mute, music == 0);
         }
 }
 
@@ -175,7 +185,8 @@ TEST_F(Audio, SourcesJoinTheRegisterWhileActiveAndMusicSourcesStayOut) {
         return std::count_if(au.ASS.begin(), au.ASS.end(), [&](const auto& r) { return r.get() == s; });
     };
     ASSERT_EQ(au.ASS.size(), au.AScontrollers.size());
-    for (std::size_t i = 0; i < au.ambientAS.size(); ++i) EXPECT_EQ(registered(&fx.ambient(i)), 0);
+    for (std::size_t i = 0; i < au.ambientAS.size(); ++i)
+        EXPECT_EQ(registered(&fx.ambient(i)), 0);
 
     // Another source of the scene, switched off while the sound is off.
     engine::scene_object& gate = fx.f->scene().create("gate_sound");
@@ -242,7 +253,8 @@ TEST_F(Audio, ClickPlaysTheClickAtTheOriginAndFilterSetsThePooledReverb) {
     au.set_audio_filter(engine::audio_reverb_preset::underwater);
     for (std::size_t i = 0; i < au.AScontrollers.size(); ++i)
         EXPECT_EQ(fx.pooled(i).reverb, engine::audio_reverb_preset::underwater);
-    for (std::size_t i = 0; i < au.ambientAS.size(); ++i) EXPECT_EQ(fx.ambient(i).reverb, engine::audio_reverb_preset::off);
+    for (std::size_t i = 0; i < au.ambientAS.size(); ++i)
+        EXPECT_EQ(fx.ambient(i).reverb, engine::audio_reverb_preset::off);
 }
 
 TEST_F(Audio, ManualStartRegistersDropsEmptyEntriesAndResetsTheUnits) {
@@ -293,7 +305,8 @@ TEST_F(Audio, AParticleDeathSoundsOncePerFrameHoweverManyDie) {
     EXPECT_EQ(fx.playing_pooled(), 1);
 
     // Coming back after a while away is not a death to be heard.
-    for (std::size_t i = 0; i < 4; ++i) fx.pooled(i).stop();
+    for (std::size_t i = 0; i < 4; ++i)
+        fx.pooled(i).stop();
     trigger->object().set_active(false);
     trigger->object().set_active(true);
     fx.frames(3);

@@ -135,7 +135,8 @@ TEST_F(SoundUnit, ResetShufflesTheVariantsOnlyWhenAskedAndClearsTheRunTimeState)
             EXPECT_EQ(u.cur_playback, 0);
             EXPECT_EQ(u.pitch_culldown_multiply, 0.0f);
             std::vector<const engine::audio_clip*> order;
-            for (const auto& v : u.units) order.push_back(v.clip.get());
+            for (const auto& v : u.units)
+                order.push_back(v.clip.get());
             const std::vector<const engine::audio_clip*> original = {a.get(), b.get(), c.get()};
             if (!randomize) {
                 EXPECT_EQ(order, original);

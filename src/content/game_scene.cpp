@@ -2,6 +2,7 @@
 
 #include "content/catalogue.h"
 #include "content/course.h"
+#include "content/level_viewer.h"
 #include "content/flashes.h"
 #include "content/sounds/sound_assets.h"
 
@@ -71,7 +72,10 @@ void build_game_scene(engine::scene& s) {
 
 void register_scenes(engine::context& ctx) {
     setup_layers(ctx);
-    ctx.register_scene("game", build_game_scene);
+    ctx.register_scene("game", [](engine::scene& s) {
+        build_game_scene(s);
+        add_course_view(s);
+    });
 }
 
 } // namespace content

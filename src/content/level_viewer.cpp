@@ -16,7 +16,11 @@
 
 namespace content {
 
-void level_viewer::start() { show_level(level); }
+void level_viewer::start() {
+    game::G* g = game::G::AME.get();
+    if (use_saved_level && g && g->PL) level = g->PL->cur_lvl;
+    show_level(level);
+}
 
 void level_viewer::show_level(int n) {
     game::G* g = game::G::AME.get();
@@ -60,6 +64,10 @@ void register_level_viewer(engine::context& ctx, int level, bool bonus) {
         viewer.level = level;
         viewer.bonus = bonus;
     });
+}
+
+void add_course_view(engine::scene& s) {
+    s.create("COURSE_VIEW").add_component<level_viewer>().use_saved_level = true;
 }
 
 } // namespace content

@@ -14,6 +14,7 @@ namespace content {
 class level_viewer : public engine::component_of<level_viewer> {
 public:
     int level = 1;
+    bool use_saved_level = false; // start at the player's level instead
     bool bonus = false;
     float scroll_speed = 8;  // units per second while an arrow key is held
     float wheel_step = 1.5f; // units per wheel notch
@@ -27,5 +28,8 @@ private:
 
 // Registers the "level_viewer" scene: the game scene plus the viewer.
 void register_level_viewer(engine::context& ctx, int level, bool bonus);
+
+// Until the boat can fly, the game opens the player's level in the viewer.
+void add_course_view(engine::scene& s);
 
 } // namespace content

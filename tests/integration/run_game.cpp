@@ -10,15 +10,22 @@ namespace {
 
 std::string quote(const std::string& s) {
     std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    for (char c : s) {
+        if (c == '\'') q.append("'\\''");
+        else q.push_back(c);
+    }
+    q.push_back('\'');
+    return q;
 }
 
 } // namespace
 
 run_result run_game(const std::vector<std::string>& args) {
     std::string cmd = quote(WD_GAME_EXE);
-    for (const auto& a : args) cmd += " " + quote(a);
+    for (const auto& a : args) {
+        cmd.push_back(' ');
+        cmd.append(quote(a));
+    }
     cmd += " 2>&1";
     run_result r;
     FILE* pipe = popen(cmd.c_str(), "r");

@@ -155,15 +155,22 @@ struct pad_osc {
 } // namespace
 
 music_renderer::music_renderer(std::size_t max_frames)
-    : send_(max_frames, 0.0f), plucks_(max_frames, 0.0f), room_(3 * (max_frames / 2 + 1), 0.0f),
-      reverb_(music_rate / 2, max_room) {}
+    : max_frames_(max_frames),
+      reverb_(music_rate / 2,
+              max_room) { // Only reserved: the pages are first touched by whoever renders, so a
+    // worker's loop costs the thread that made the renderer nothing.
+    send_.reserve(max_frames);
+    plucks_.reserve(max_frames);
+    room_.reserve(3 * (max_frames / 2 + 1));
+}
 
 bool music_renderer::render(const music_recipe& rc, std::span<float> out, const std::atomic<bool>* stop) {
     const std::size_t N = music_frames(rc);
-    if (out.size() != 2 * N || N == 0 || N > send_.size()) return false;
+    if (out.size() != 2 * N || N == 0 || N > max_frames_) return false;
     std::fill(out.begin(), out.end(), 0.0f);
-    std::fill(send_.begin(), send_.begin() + static_cast<std::ptrdiff_t>(N), 0.0f);
-    std::fill(plucks_.begin(), plucks_.begin() + static_cast<std::ptrdiff_t>(N), 0.0f);
+    // Within what was reserved, so none of these allocates.
+    send_.assign(N, 0.0f);
+    plucks_.assign(N, 0.0f);
     pad_wave_.build(rc.pad_harmonics, rc.pad_rolloff);
     reverb_.set(std::min(rc.reverb_size, max_room), 0.84f, 0.3f);
     float* const L = out.data();
@@ -180,10 +187,10 @@ bool music_renderer::render(const music_recipe& rc, std::span<float> out, const 
     const std::size_t half = N / 2;
     const float half_rate = rate / 2.0f;
     const double half_beat = beat / 2.0;
+    room_.assign(3 * half, 0.0f);
     float* const room_in = room_.data();
     float* const low_l = room_in + half;
     float* const low_r = low_l + half;
-    std::fill(room_in, room_in + 3 * half, 0.0f);
 
     // Pads and bass, one chord at a time: each chord swells in while the last
     // one fades, voiced inside one octave so the harmony moves by small steps;

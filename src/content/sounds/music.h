@@ -71,6 +71,7 @@ public:
     bool render(const music_recipe& recipe, std::span<float> out, const std::atomic<bool>* stop = nullptr);
 
 private:
+    std::size_t max_frames_;
     std::vector<float> send_;   // what goes to the reverb
     std::vector<float> plucks_; // the melody alone, for its echoes
     std::vector<float> room_;   // the reverb's input and both outputs, at half rate

@@ -170,15 +170,16 @@ void sound_library::make_music_units() {
 }
 
 void sound_library::start_music() {
-    // Every buffer a worker writes is taken here, on the main thread: the
-    // workers allocate nothing while the game runs.
+    // Every buffer a worker writes is taken here, on the main thread, so the
+    // workers allocate nothing while the game runs; only reserved, so their
+    // pages are first touched on the workers, not during start-up.
     for (auto& job : jobs_)
-        job->pcm.resize(2 * sounds::music_frames(*job->recipe));
+        job->pcm.reserve(2 * sounds::music_frames(*job->recipe));
     const std::size_t longest = sounds::longest_music_frames();
     for (int i = 0; i < worker_count(); ++i) {
         worker_slot slot;
         slot.renderer = std::make_unique<sounds::music_renderer>(longest);
-        slot.mix.resize(2 * longest);
+        slot.mix.reserve(2 * longest);
         workers_.emplace_back(&sound_library::work, this, std::move(slot));
     }
 }
@@ -212,9 +213,13 @@ bool sound_library::claim(music_job& job) {
 
 void sound_library::render(music_job& job, worker_slot& slot) {
     const std::size_t frames = sounds::music_frames(*job.recipe);
-    const std::span<float> mix(slot.mix.data(), 2 * frames);
-    const bool made = slot.renderer->render(*job.recipe, mix, &stop_);
-    if (made) sounds::to_pcm16(mix, job.pcm);
+    // Both within what was reserved.
+    slot.mix.resize(2 * frames);
+    const bool made = slot.renderer->render(*job.recipe, slot.mix, &stop_);
+    if (made) {
+        job.pcm.resize(2 * frames);
+        sounds::to_pcm16(slot.mix, job.pcm);
+    }
     job.state.store(made ? done : abandoned, std::memory_order_release);
     job.state.notify_all();
 }
@@ -236,7 +241,8 @@ bool sound_library::install_music(game::soundUnit* u, bool wait) {
         const std::size_t frames = sounds::music_frames(*job->recipe);
         worker_slot slot;
         slot.renderer = std::make_unique<sounds::music_renderer>(frames);
-        slot.mix.resize(2 * frames);
+        slot.mix.reserve(2 * frames);
+        job->pcm.reserve(2 * frames);
         render(*job, slot);
         state = job->state.load(std::memory_order_acquire);
     }

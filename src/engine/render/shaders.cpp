@@ -211,10 +211,10 @@ void main() {
     vec3 R = reflect(-V, n);
     // A faint reflection of the water: bright above, dark below.
     vec3 env = mix(atm_color1_down.rgb, mix(atm_color4.rgb, vec3(1.0), 0.35), smoothstep(-0.3, 0.8, R.y));
-    float spec = pow(max(dot(R, L), 0.0), 48.0);
+    float shine = pow(max(dot(R, L), 0.0), 48.0);
     float band = smoothstep(0.55, 0.7, R.y) * (1.0 - smoothstep(0.75, 0.9, R.y)) * 0.25;
-    vec3 c = env * (0.45 + 0.55 * fresnel) * base.rgb + vec3(spec * 0.9 + band);
-    float a = clamp(0.08 + 0.8 * fresnel + spec + band, 0.0, 1.0) * base.a * _Fade;
+    vec3 c = env * (0.45 + 0.55 * fresnel) * base.rgb + vec3(shine * 0.9 + band);
+    float a = clamp(0.08 + 0.8 * fresnel + shine + band, 0.0, 1.0) * base.a * _Fade;
     o_color = vec4(c, a);
 }
 )glsl";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/gradient.h"
+#include "engine/render/material.h"
 #include "engine/render/text_layout.h"
 
 #include <glm/mat4x4.hpp>
@@ -24,6 +25,7 @@ struct rect_style {
     color shadow{0.0f};      // alpha 0: no shadow
     float shadow_softness = 8;
     glm::vec2 shadow_offset{0, -4};
+    blend_mode blend = blend_mode::alpha; // additive for glows and flashes; the shadow always blends
 };
 
 // What a screen overlay (the canvas) draws with, in drawable pixels with the

@@ -177,6 +177,7 @@ struct overlay_batch {
     std::size_t count = 0;
     bool clip = false;
     screen_rect clip_rect;
+    blend_mode blend = blend_mode::alpha;
 };
 
 void pack(std::uint8_t out[4], color c) {
@@ -252,6 +253,7 @@ struct renderer::impl : overlay_painter {
     // The overlay being painted this frame.
     std::vector<dyn_vertex> overlay;
     std::vector<overlay_batch> overlay_batches;
+    blend_mode overlay_blend = blend_mode::alpha; // of the rectangle being drawn
     std::vector<text_run> overlay_runs;
     text_layout overlay_layout;
     glm::mat4 overlay_transform{1.0f};
@@ -1092,6 +1094,7 @@ struct renderer::impl : overlay_painter {
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }
+            set_blend(b.blend);
             bind_unit(0, b.tex);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count * 6), GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(b.first * 6 * sizeof(std::uint32_t)));
@@ -1107,12 +1110,12 @@ struct renderer::impl : overlay_painter {
             overlay_batch& last = overlay_batches.back();
             bool same_clip = last.clip == clip_on &&
                              (!clip_on || std::memcmp(&last.clip_rect, &clip_rect, sizeof(clip_rect)) == 0);
-            if (last.tex == tex && same_clip && last.first + last.count == quad) {
+            if (last.tex == tex && same_clip && last.blend == overlay_blend && last.first + last.count == quad) {
                 ++last.count;
                 return;
             }
         }
-        overlay_batches.push_back({tex, quad, 1, clip_on, clip_rect});
+        overlay_batches.push_back({tex, quad, 1, clip_on, clip_rect, overlay_blend});
     }
 
     glm::vec3 to_screen(glm::vec2 p) const {
@@ -1163,7 +1166,10 @@ struct renderer::impl : overlay_painter {
         dyn_vertex v{};
         pack(v.color, style.fill);
         v.params = {style.corner_radius, 0, 0, 0};
+        // An opaque rectangle still blends its rounded, soft edges.
+        overlay_blend = style.blend == blend_mode::additive ? blend_mode::additive : blend_mode::alpha;
         overlay_quad(style.image ? style.image : &library.white(), lo, hi, style.uv, v, centre, half);
+        overlay_blend = blend_mode::alpha;
     }
 
     void draw_text(std::span<const text_run> runs, const screen_rect& box, const text_style& style) override {

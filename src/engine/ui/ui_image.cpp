@@ -34,6 +34,9 @@ void ui_image::draw(overlay_painter& painter, const engine::rect& area, engine::
     style.corner_radius = corner_radius;
     style.shadow_softness = shadow_softness;
     style.shadow_offset = shadow_offset;
+    // The overlay always blends; only an additive material changes how.
+    if (const engine::material* m = material.get(); m && m->blend == blend_mode::additive)
+        style.blend = blend_mode::additive;
     painter.draw_rect({area.x, area.y, area.width, area.height}, style);
 }
 

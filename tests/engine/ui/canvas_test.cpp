@@ -112,6 +112,8 @@ TEST(Canvas, AnImageDrawsItsColourTextureMaterialCornersAndShadow) {
     dressed.set_color("_TintColor", {0.5f, 1, 1, 1});
     dressed.set_float("_Fade", 0.25f);
     dressed.main_texture = &tex;
+    engine::material glow = engine::material::transparent("glow", engine::shader_kind::unlit,
+                                                          engine::blend_mode::additive);
 
     struct row {
         const char* what;
@@ -120,12 +122,14 @@ TEST(Canvas, AnImageDrawsItsColourTextureMaterialCornersAndShadow) {
         const engine::material* material;
         engine::color fill;
         const engine::texture* image;
+        engine::blend_mode blend = engine::blend_mode::alpha;
     };
     const std::vector<row> rows = {
         {"plain", {1, 0.5f, 0.25f, 0.8f}, nullptr, nullptr, {1, 0.5f, 0.25f, 0.8f}, nullptr},
         {"sprite", {1, 1, 1, 1}, &tex, nullptr, {1, 1, 1, 1}, &tex},
         {"default material", {1, 1, 1, 0.5f}, nullptr, &mat, {1, 1, 1, 0.5f}, nullptr},
         {"tint, fade, texture", {0.8f, 0.8f, 0.8f, 1}, nullptr, &dressed, {0.4f, 0.8f, 0.8f, 0.25f}, &tex},
+        {"additive material", {1, 1, 1, 1}, nullptr, &glow, {1, 1, 1, 1}, nullptr, engine::blend_mode::additive},
     };
     for (const row& r : rows) {
         test::ui_scene u;
@@ -147,6 +151,7 @@ TEST(Canvas, AnImageDrawsItsColourTextureMaterialCornersAndShadow) {
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(st.fill[i], r.fill[i], 1e-5f) << r.what << " channel " << i;
         EXPECT_EQ(st.image, r.image) << r.what;
+        EXPECT_EQ(st.blend, r.blend) << r.what;
         EXPECT_EQ(st.corner_radius, 18) << r.what;
         EXPECT_EQ(st.shadow_softness, 12) << r.what;
         EXPECT_EQ(st.shadow_offset, glm::vec2(0, -6)) << r.what;

@@ -42,8 +42,10 @@ void BM_HeadlessFrame1000Components(benchmark::State& state) {
         }
     });
     ctx.load_scene("bench");
-    for (int i = 0; i < 10; ++i) ctx.run_frame(1.0 / 60);
-    for (auto _ : state) ctx.run_frame(1.0 / 60);
+    for (int i = 0; i < 10; ++i)
+        ctx.run_frame(1.0 / 60);
+    for (auto _ : state)
+        ctx.run_frame(1.0 / 60);
     state.counters["components"] = static_cast<double>(ctx.current_scene()->component_count());
 }
 BENCHMARK(BM_HeadlessFrame1000Components)->Unit(benchmark::kMicrosecond);

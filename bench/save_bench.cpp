@@ -2,14 +2,12 @@
 // store (WAL, synchronous=FULL: one fsync'd transaction per save).
 #include "content/catalogue.h"
 #include "content/game_scene.h"
-
-#include "game/core/G.h"
-#include "game/core/player.h"
-#include "game/core/save_load.h"
-
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
 #include "engine/prefs/preference_store.h"
+#include "game/core/G.h"
+#include "game/core/player.h"
+#include "game/core/save_load.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -32,9 +30,10 @@ void BM_SaveProgress30Items(benchmark::State& state) {
             engine::scene_object& extra = ctx.current_scene()->create_template("extra_" + std::to_string(i));
             items.boat_line.push_back(&extra.add_component<game::item>());
         }
-        for (auto& it : items.head_line) it->purchased = true;
-        state.counters["items"] = static_cast<double>(items.head_line.size() + items.body_line.size() +
-                                                      items.boat_line.size());
+        for (auto& it : items.head_line)
+            it->purchased = true;
+        state.counters["items"] =
+            static_cast<double>(items.head_line.size() + items.body_line.size() + items.boat_line.size());
         for (auto _ : state) {
             g->PL->coins.count += 1;
             g->SL->save_progress();

@@ -1,16 +1,14 @@
 // Building one world part in restart mode (the whole layout inside `build`)
 // for a few levels, and the part move with the world shift.
 #include "content/game_scene.h"
-
-#include "game/core/G.h"
-#include "game/core/player.h"
-#include "game/world/world_controller.h"
-#include "game/world/world_part.h"
-
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/prefs/preference_store.h"
+#include "game/core/G.h"
+#include "game/core/player.h"
+#include "game/world/world_controller.h"
+#include "game/world/world_part.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,11 +52,13 @@ BENCHMARK(BM_BuildPartInRestartMode)
     ->Arg(200)
     ->Arg(64) // a hard level
     ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("median", [](const std::vector<double>& v) {
-        std::vector<double> s = v;
-        std::nth_element(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(s.size() / 2), s.end());
-        return s[s.size() / 2];
-    })
+    ->ComputeStatistics("median",
+                        [](const std::vector<double>& v) {
+                            std::vector<double> s = v;
+                            std::nth_element(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(s.size() / 2),
+                                             s.end());
+                            return s[s.size() / 2];
+                        })
     ->Repetitions(5);
 
 void BM_AddPartFinWithWorldShift(benchmark::State& state) {

@@ -2,19 +2,17 @@
 
 #include "content/game_scene.h"
 #include "content/level_start.h"
-
-#include "game/core/G.h"
-#include "game/core/player.h"
-#include "game/world/pool_controller.h"
-#include "game/world/world_controller.h"
-#include "game/world/world_part.h"
-
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/polygon_collider.h"
 #include "engine/prefs/preference_store.h"
+#include "game/core/G.h"
+#include "game/core/player.h"
+#include "game/world/pool_controller.h"
+#include "game/world/world_controller.h"
+#include "game/world/world_part.h"
 
 #include <charconv>
 #include <chrono>
@@ -74,12 +72,18 @@ public:
             const engine::scene_object* o = r.get();
             if (!o || !o->active_self()) continue;
             const std::string& n = o->name();
-            if (n == coin) out.coins.push_back(&o->transform());
-            else if (n == garbage) out.garbage.push_back(&o->transform());
-            else if (n == extra) out.extra_coins.push_back(&o->transform());
-            else if (n == heal) out.heals.push_back(&o->transform());
-            else if (n == collector) out.collector = &o->transform();
-            else if (n == gift) out.gift_parcel = true;
+            if (n == coin)
+                out.coins.push_back(&o->transform());
+            else if (n == garbage)
+                out.garbage.push_back(&o->transform());
+            else if (n == extra)
+                out.extra_coins.push_back(&o->transform());
+            else if (n == heal)
+                out.heals.push_back(&o->transform());
+            else if (n == collector)
+                out.collector = &o->transform();
+            else if (n == gift)
+                out.gift_parcel = true;
         }
         if (out.part->parcelGO) out.gift_parcel = true;
         return out;
@@ -92,7 +96,9 @@ private:
 
 // Every number here was a float: kept as one, and written back as the
 // shortest decimal that reads as the same float.
-double num(float f) { return f; }
+double num(float f) {
+    return f;
+}
 
 void dump_compact(const json& j, std::string& out) {
     if (j.is_object()) {
@@ -119,17 +125,21 @@ void dump_compact(const json& j, std::string& out) {
     }
 }
 
-json point(vec3 p) { return json::array({num(p.x), num(p.y), num(p.z)}); }
+json point(vec3 p) {
+    return json::array({num(p.x), num(p.y), num(p.z)});
+}
 
 json points(const std::vector<vec3>& list) {
     json a = json::array();
-    for (vec3 p : list) a.push_back(point(p));
+    for (vec3 p : list)
+        a.push_back(point(p));
     return a;
 }
 
 json positions(const std::vector<const engine::transform*>& list) {
     json a = json::array();
-    for (const auto* t : list) a.push_back(point(t->position()));
+    for (const auto* t : list)
+        a.push_back(point(t->position()));
     return a;
 }
 
@@ -140,7 +150,8 @@ std::vector<vec3> outline_of(const engine::transform& t) {
     if (const auto* poly = t.object().get_component<engine::polygon_collider>())
         local.assign(poly->points().begin(), poly->points().end());
     std::vector<vec3> world;
-    for (engine::vec2 p : local) world.push_back(t.transform_point({p.x, p.y, 0}));
+    for (engine::vec2 p : local)
+        world.push_back(t.transform_point({p.x, p.y, 0}));
     return world;
 }
 
@@ -197,23 +208,28 @@ std::string svg_of(const layout& l) {
     for (const auto& w : p.walls) {
         if (!w) continue;
         s << "<polygon fill='#5d7f8c' stroke='#2b4652' stroke-width='1' points='";
-        for (vec3 q : outline_of(*w)) s << X(q.x) << ',' << Y(q.y) << ' ';
+        for (vec3 q : outline_of(*w))
+            s << X(q.x) << ',' << Y(q.y) << ' ';
         s << "'/>\n";
     }
     s << "<polyline fill='none' stroke='#9fe7ff' stroke-width='2' stroke-dasharray='6 4' points='";
-    for (vec3 q : p.way_points) s << X(q.x) << ',' << Y(q.y) << ' ';
+    for (vec3 q : p.way_points)
+        s << X(q.x) << ',' << Y(q.y) << ' ';
     s << "'/>\n";
     for (vec3 q : p.vel_points)
         s << "<circle cx='" << X(q.x) << "' cy='" << Y(q.y) << "' r='4' fill='none' stroke='#ffffff'/>\n";
     for (vec3 q : p.platform_points)
-        s << "<rect x='" << X(q.x) - 16 << "' y='" << Y(q.y) - 3 << "' width='32' height='6' fill='#c8e6a0'/>\n";
+        s << "<rect x='" << X(q.x) - 16 << "' y='" << Y(q.y) - 3
+          << "' width='32' height='6' fill='#c8e6a0'/>\n";
     for (const auto* t : l.coins)
-        s << "<circle cx='" << X(t->position().x) << "' cy='" << Y(t->position().y) << "' r='6' fill='#FFCF31'/>\n";
+        s << "<circle cx='" << X(t->position().x) << "' cy='" << Y(t->position().y)
+          << "' r='6' fill='#FFCF31'/>\n";
     for (const auto* t : l.extra_coins)
         s << "<circle cx='" << X(t->position().x) << "' cy='" << Y(t->position().y)
           << "' r='9' fill='#ffe27a' stroke='#b8860b' stroke-width='2'/>\n";
     for (const auto* t : l.heals)
-        s << "<circle cx='" << X(t->position().x) << "' cy='" << Y(t->position().y) << "' r='8' fill='#ff5a7a'/>\n";
+        s << "<circle cx='" << X(t->position().x) << "' cy='" << Y(t->position().y)
+          << "' r='8' fill='#ff5a7a'/>\n";
     for (const auto* t : l.garbage)
         s << "<rect x='" << X(t->position().x) - 8 << "' y='" << Y(t->position().y) - 8
           << "' width='16' height='16' fill='#3cb043'/>\n";

@@ -1,9 +1,8 @@
 #include "content/game_scene.h"
 #include "content/level_viewer.h"
-#include "tools/level_report.h"
-
 #include "engine/app/app.h"
 #include "engine/app/command_line.h"
+#include "tools/level_report.h"
 
 #include <charconv>
 #include <cstdio>
@@ -112,7 +111,8 @@ int main(int argc, char** argv) {
     }
     if (tools.describe_level || tools.level_map) return run_tool(tools);
 
-    engine::app_description game{"Whisker Deep", "WhiskerDeep", "whiskerdeep", "game", content::register_scenes};
+    engine::app_description game{"Whisker Deep", "WhiskerDeep", "whiskerdeep", "game",
+                                 content::register_scenes};
     if (tools.view_level) {
         game.first_scene = "level_viewer";
         game.register_scenes = [level = *tools.view_level, bonus = tools.bonus](engine::context& ctx) {

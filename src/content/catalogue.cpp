@@ -3,7 +3,6 @@
 #include "content/atmospheres.h"
 #include "content/models/models.h"
 #include "content/sounds/sound_assets.h"
-
 #include "engine/core/scene.h"
 
 namespace content {
@@ -13,32 +12,32 @@ using T = game::item::_type;
 const std::vector<item_row>& item_table() {
     static const std::vector<item_row> rows = {
         // name               type     lvl  coins  ads  owned  gift
-        {"head_none",         T::head,   0,     0,   0, true,  false},
-        {"cap",               T::head,   0,   300,   0, false, false},
-        {"bow",               T::head,   0,     0,   3, false, false},
-        {"headphones",        T::head,  10,   600,   0, false, false},
-        {"pirate_hat",        T::head,  25,  1000,   0, false, false},
-        {"crown",             T::head,  50,  2000,   0, false, false},
-        {"flower_wreath",     T::head,   5,     0,   0, false, true},
-        {"diving_mask",       T::head,  15,     0,   0, false, true},
+        {"head_none", T::head, 0, 0, 0, true, false},
+        {"cap", T::head, 0, 300, 0, false, false},
+        {"bow", T::head, 0, 0, 3, false, false},
+        {"headphones", T::head, 10, 600, 0, false, false},
+        {"pirate_hat", T::head, 25, 1000, 0, false, false},
+        {"crown", T::head, 50, 2000, 0, false, false},
+        {"flower_wreath", T::head, 5, 0, 0, false, true},
+        {"diving_mask", T::head, 15, 0, 0, false, true},
 
-        {"body_none",         T::body,   0,     0,   0, true,  false},
-        {"striped_shirt",     T::body,   0,   250,   0, false, false},
-        {"scarf",             T::body,   0,     0,   2, false, false},
-        {"life_vest",         T::body,  10,   500,   0, false, false},
-        {"hoodie",            T::body,  20,   900,   0, false, false},
-        {"bow_tie",           T::body,  35,     0,   5, false, false},
-        {"sailor_collar",     T::body,   5,     0,   0, false, true},
-        {"starfish_badge",    T::body,  20,     0,   0, false, true},
+        {"body_none", T::body, 0, 0, 0, true, false},
+        {"striped_shirt", T::body, 0, 250, 0, false, false},
+        {"scarf", T::body, 0, 0, 2, false, false},
+        {"life_vest", T::body, 10, 500, 0, false, false},
+        {"hoodie", T::body, 20, 900, 0, false, false},
+        {"bow_tie", T::body, 35, 0, 5, false, false},
+        {"sailor_collar", T::body, 5, 0, 0, false, true},
+        {"starfish_badge", T::body, 20, 0, 0, false, true},
 
-        {"tub",               T::boat,   0,     0,   0, true,  false},
-        {"rubber_ring",       T::boat,   0,   400,   0, false, false},
-        {"teacup",            T::boat,   5,     0,   4, false, false},
-        {"barrel",            T::boat,  15,   800,   0, false, false},
-        {"walnut_shell",      T::boat,  30,  1500,   0, false, false},
-        {"bathtub",           T::boat,  60,  3000,   0, false, false},
-        {"lantern_jelly",     T::boat,  10,     0,   0, false, true},
-        {"golden_shell",      T::boat,  40,     0,   0, false, true},
+        {"tub", T::boat, 0, 0, 0, true, false},
+        {"rubber_ring", T::boat, 0, 400, 0, false, false},
+        {"teacup", T::boat, 5, 0, 4, false, false},
+        {"barrel", T::boat, 15, 800, 0, false, false},
+        {"walnut_shell", T::boat, 30, 1500, 0, false, false},
+        {"bathtub", T::boat, 60, 3000, 0, false, false},
+        {"lantern_jelly", T::boat, 10, 0, 0, false, true},
+        {"golden_shell", T::boat, 40, 0, 0, false, true},
     };
     return rows;
 }
@@ -51,7 +50,8 @@ game_assets make_assets() {
     for (const auto& atmosphere : a.atmospheres)
         a.items.atmospheres.push_back(atmosphere.get());
     // The garbage looks, in the order a parcel steps through them.
-    for (engine::mesh& look : models::library().garbage) a.items.garbages.push_back(&look);
+    for (engine::mesh& look : models::library().garbage)
+        a.items.garbages.push_back(&look);
     return a;
 }
 
@@ -83,9 +83,15 @@ void build_item_templates(engine::scene& s, game_assets& assets) {
         // Gifts stay in their shop line too: that is where ownership is saved.
         if (row.bonus_gift) items.bonuses.push_back(&it);
         switch (row.type) {
-        case T::head: items.head_line.push_back(&it); break;
-        case T::body: items.body_line.push_back(&it); break;
-        case T::boat: items.boat_line.push_back(&it); break;
+        case T::head:
+            items.head_line.push_back(&it);
+            break;
+        case T::body:
+            items.body_line.push_back(&it);
+            break;
+        case T::boat:
+            items.boat_line.push_back(&it);
+            break;
         }
     }
 }

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "engine/render/mesh.h"
 #include "game/ui/item.h"
 #include "game/ui/items_list.h"
 #include "game/world/atmosphere_preset.h"
-
-#include "engine/render/mesh.h"
 
 #include <memory>
 #include <string_view>

@@ -1,22 +1,20 @@
 #include "content/course.h"
 
-#include "game/core/G.h"
-#include "game/ui/fx_controller.h"
-#include "game/world/pool_controller.h"
-#include "game/world/world_controller.h"
-#include "game/world/world_part.h"
-
+#include "content/models/models.h"
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/circle_collider.h"
 #include "engine/physics/polygon_collider.h"
-#include "content/models/models.h"
-
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/render/text_label.h"
+#include "game/core/G.h"
+#include "game/ui/fx_controller.h"
+#include "game/world/pool_controller.h"
+#include "game/world/world_controller.h"
+#include "game/world/world_part.h"
 
 #include <string>
 #include <vector>
@@ -33,15 +31,30 @@ constexpr int grab_layer = 6; // grab targets: garbage, extra coins, healing ite
 
 const std::vector<std::vector<vec2>>& piece_outlines() {
     static const std::vector<std::vector<vec2>> outlines = {
-        {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}},                      // slab
-        {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.12f}, {-0.5f, 0.5f}},                     // wedge
-        {{-0.5f, -0.2f}, {-0.2f, -0.5f}, {0.2f, -0.5f}, {0.5f, -0.2f},                     //
-         {0.5f, 0.2f}, {0.2f, 0.5f}, {-0.2f, 0.5f}, {-0.5f, 0.2f}},                        // rounded rock
-        {{-0.5f, -0.35f}, {-0.1f, -0.5f}, {0.42f, -0.42f}, {0.5f, 0.05f},                  //
-         {0.25f, 0.48f}, {-0.3f, 0.5f}, {-0.5f, 0.15f}},                                   // boulder
-        {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.3f, 0.5f}, {-0.3f, 0.5f}},                      // trapezoid
-        {{-0.45f, -0.5f}, {0.45f, -0.5f}, {0.5f, -0.1f}, {0.1f, 0.5f}, {-0.3f, 0.42f},     //
-         {-0.5f, 0.0f}},                                                                   // shard
+        {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}},  // slab
+        {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.12f}, {-0.5f, 0.5f}}, // wedge
+        {{-0.5f, -0.2f},
+         {-0.2f, -0.5f},
+         {0.2f, -0.5f},
+         {0.5f, -0.2f}, //
+         {0.5f, 0.2f},
+         {0.2f, 0.5f},
+         {-0.2f, 0.5f},
+         {-0.5f, 0.2f}}, // rounded rock
+        {{-0.5f, -0.35f},
+         {-0.1f, -0.5f},
+         {0.42f, -0.42f},
+         {0.5f, 0.05f}, //
+         {0.25f, 0.48f},
+         {-0.3f, 0.5f},
+         {-0.5f, 0.15f}},                                             // boulder
+        {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.3f, 0.5f}, {-0.3f, 0.5f}}, // trapezoid
+        {{-0.45f, -0.5f},
+         {0.45f, -0.5f},
+         {0.5f, -0.1f},
+         {0.1f, 0.5f},
+         {-0.3f, 0.42f}, //
+         {-0.5f, 0.0f}}, // shard
     };
     return outlines;
 }
@@ -80,8 +93,8 @@ struct pool_row {
     int count;
 };
 constexpr pool_row item_pools[] = {
-    {"coin", 80},        {"extra_coin", 30},  {"garbage", 6},     {"garbage_collector", 6},
-    {"heal", 8},          {"bonus_parcel", 2}, {"gift_parcel", 2},
+    {"coin", 80}, {"extra_coin", 30},  {"garbage", 6},     {"garbage_collector", 6},
+    {"heal", 8},  {"bonus_parcel", 2}, {"gift_parcel", 2},
 };
 constexpr int piece_pool_count = 40; // per platform shape; a part takes at most about 17
 
@@ -95,14 +108,22 @@ struct effect_row {
     float gravity;
 };
 constexpr effect_row effect_rows[] = {
-    {"coin_part", 100, 0.6f, 2.5f, 0.12f, 0.2f},      {"extracoin_part", 100, 0.7f, 3.0f, 0.15f, 0.2f},
-    {"coins_bang", 100, 1.0f, 4.0f, 0.2f, 0.6f},      {"coins_lose", 20, 1.2f, 3.0f, 0.25f, 0.8f},
-    {"hit_fx", 20, 0.5f, 1.5f, 0.35f, 0.0f},          {"heal_fx", 60, 0.8f, 1.5f, 0.2f, -0.2f},
-    {"heal_bang_fx", 60, 1.0f, 3.0f, 0.25f, -0.2f},   {"buble_bang", 100, 1.4f, 2.5f, 0.15f, -0.4f},
-    {"bighit_fx", 10, 0.6f, 0.5f, 1.2f, 0.0f},        {"get_star", 60, 0.8f, 3.0f, 0.18f, 0.0f},
-    {"buble_gate", 60, 1.5f, 1.5f, 0.14f, -0.5f},     {"fishes", 20, 9.0f, 2.2f, 0.5f, 0.0f},
-    {"nature_mushrooms_v1", 100, 1e6f, 0, 0.5f, 0.0f}, {"nature_mushrooms_v2", 100, 1e6f, 0, 0.45f, 0.0f},
-    {"nature_mushrooms_v3", 100, 1e6f, 0, 0.55f, 0.0f}, {"nature_plant", 100, 1e6f, 0, 0.9f, 0.0f},
+    {"coin_part", 100, 0.6f, 2.5f, 0.12f, 0.2f},
+    {"extracoin_part", 100, 0.7f, 3.0f, 0.15f, 0.2f},
+    {"coins_bang", 100, 1.0f, 4.0f, 0.2f, 0.6f},
+    {"coins_lose", 20, 1.2f, 3.0f, 0.25f, 0.8f},
+    {"hit_fx", 20, 0.5f, 1.5f, 0.35f, 0.0f},
+    {"heal_fx", 60, 0.8f, 1.5f, 0.2f, -0.2f},
+    {"heal_bang_fx", 60, 1.0f, 3.0f, 0.25f, -0.2f},
+    {"buble_bang", 100, 1.4f, 2.5f, 0.15f, -0.4f},
+    {"bighit_fx", 10, 0.6f, 0.5f, 1.2f, 0.0f},
+    {"get_star", 60, 0.8f, 3.0f, 0.18f, 0.0f},
+    {"buble_gate", 60, 1.5f, 1.5f, 0.14f, -0.5f},
+    {"fishes", 20, 9.0f, 2.2f, 0.5f, 0.0f},
+    {"nature_mushrooms_v1", 100, 1e6f, 0, 0.5f, 0.0f},
+    {"nature_mushrooms_v2", 100, 1e6f, 0, 0.45f, 0.0f},
+    {"nature_mushrooms_v3", 100, 1e6f, 0, 0.55f, 0.0f},
+    {"nature_plant", 100, 1e6f, 0, 0.9f, 0.0f},
     {"nature_coral", 100, 1e6f, 0, 0.7f, 0.0f},
 };
 
@@ -149,11 +170,14 @@ void build_item_templates(engine::scene& s, engine::transform& shelf, game::pool
         game::pool_controller::_pool p;
         const auto& looks = models::library().rocks[i];
         for (std::size_t v = 0; v < looks.size(); ++v) {
-            engine::scene_object& t = make_template(s, shelf, v == 0 ? name.c_str() : (name + "_look").c_str());
+            engine::scene_object& t =
+                make_template(s, shelf, v == 0 ? name.c_str() : (name + "_look").c_str());
             t.add_component<engine::polygon_collider>().set_points(outlines[i]);
             show(t, &looks[v], look().rock);
-            if (v == 0) p.source = &t;
-            else p.variants.push_back(&t);
+            if (v == 0)
+                p.source = &t;
+            else
+                p.variants.push_back(&t);
         }
         p.name = name;
         p.count = piece_pool_count;
@@ -302,7 +326,8 @@ void build_course(engine::scene& s, game::G& registry) {
                    &build_world_part(s, course.transform(), "part_2")};
     // The first level start activates them with their numbers; a layout of
     // no level at load would be thrown away.
-    for (auto& part : world.parts) part->object().set_active(false);
+    for (auto& part : world.parts)
+        part->object().set_active(false);
     registry.WORLD = &world;
 }
 

@@ -2,20 +2,18 @@
 
 #include "content/catalogue.h"
 #include "content/course.h"
-#include "content/level_viewer.h"
 #include "content/flashes.h"
+#include "content/level_viewer.h"
 #include "content/sounds/sound_assets.h"
-
-#include "game/core/G.h"
-#include "game/core/player.h"
-#include "game/core/save_load.h"
-#include "game/services/analytic.h"
-
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "game/core/G.h"
+#include "game/core/player.h"
+#include "game/core/save_load.h"
+#include "game/services/analytic.h"
 
 namespace content {
 namespace {

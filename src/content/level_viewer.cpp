@@ -2,15 +2,13 @@
 
 #include "content/game_scene.h"
 #include "content/level_start.h"
-
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
-
-#include "engine/core/context.h"
-#include "engine/core/log.h"
-#include "engine/core/scene.h"
 
 #include <algorithm>
 

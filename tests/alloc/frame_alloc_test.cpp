@@ -2,7 +2,6 @@
 // global allocation functions with counting ones and runs the real game scene
 // plus a crowd of ticking components with running tasks, and a physics scene.
 #include "content/game_scene.h"
-
 #include "engine/core/component.h"
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
@@ -30,16 +29,28 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     ++g_allocations;
     return std::malloc(size ? size : 1);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept {
+    return operator new(size, t);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -63,7 +74,8 @@ private:
         }
     }
     engine::task end_waiter() {
-        for (;;) co_await engine::end_of_frame();
+        for (;;)
+            co_await engine::end_of_frame();
     }
 };
 
@@ -72,13 +84,16 @@ TEST(FrameAllocation, SteadyStateFramesOfTheGameSceneAllocateNothing) {
     content::register_scenes(ctx);
     ctx.register_scene("game+crowd", [](engine::scene& s) {
         content::build_game_scene(s);
-        for (int i = 0; i < 200; ++i) s.create("busy").add_component<busy>();
+        for (int i = 0; i < 200; ++i)
+            s.create("busy").add_component<busy>();
     });
     ASSERT_TRUE(ctx.load_scene("game+crowd"));
-    for (int i = 0; i < 120; ++i) ctx.run_frame(1.0 / 60);
+    for (int i = 0; i < 120; ++i)
+        ctx.run_frame(1.0 / 60);
 
     long before = g_allocations.load();
-    for (int i = 0; i < 300; ++i) ctx.run_frame(1.0 / 60);
+    for (int i = 0; i < 300; ++i)
+        ctx.run_frame(1.0 / 60);
     EXPECT_EQ(g_allocations.load() - before, 0);
 
     // The counter itself works: a deliberate allocation is seen.

@@ -1,13 +1,11 @@
 #include "content/catalogue.h"
 #include "content/game_scene.h"
-
-#include "game/core/G.h"
-#include "game/core/player.h"
-#include "game/core/save_load.h"
-
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
 #include "engine/prefs/preference_store.h"
+#include "game/core/G.h"
+#include "game/core/player.h"
+#include "game/core/save_load.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -41,7 +39,8 @@ TEST_F(game_scene, RegistryWakesFirstAndLoadsSavedProgressDuringCreation) {
     EXPECT_EQ(g->PL->boat->object().name(), "teacup");
     EXPECT_TRUE(g->PL->boat->purchased);
     EXPECT_EQ(ctx.time.time_scale, 1.0f);
-    for (int i = 0; i < 5; ++i) ctx.run_frame(1.0 / 60);
+    for (int i = 0; i < 5; ++i)
+        ctx.run_frame(1.0 / 60);
     EXPECT_EQ(g->PL->cur_lvl, 42);
 }
 
@@ -61,7 +60,8 @@ TEST_F(game_scene, CatalogueHasEnoughOfEveryKindWithUniqueNamesAndAStartingSet) 
             EXPECT_TRUE(names.insert(it->object().name()).second) << it->object().name();
         }
     // Every gift is in a shop line too, so its ownership is saved.
-    for (const auto& gift : items.bonuses) EXPECT_TRUE(names.count(gift->object().name())) << gift->object().name();
+    for (const auto& gift : items.bonuses)
+        EXPECT_TRUE(names.count(gift->object().name())) << gift->object().name();
     const game::player& pl = *game::G::AME->PL;
     for (const game::item* worn : {pl.head.get(), pl.body.get(), pl.boat.get()}) {
         ASSERT_NE(worn, nullptr);

@@ -21,7 +21,8 @@ struct core_fixture {
         return *ctx.current_scene();
     }
     void frames(int n, double dt = 1.0 / 60.0) {
-        for (int i = 0; i < n; ++i) ctx.run_frame(dt);
+        for (int i = 0; i < n; ++i)
+            ctx.run_frame(dt);
     }
 };
 

@@ -1,6 +1,5 @@
-#include "run_game.h"
-
 #include "engine/prefs/preference_store.h"
+#include "run_game.h"
 
 #include <gtest/gtest.h>
 

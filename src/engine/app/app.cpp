@@ -80,7 +80,8 @@ int run_app(const launch_options& options, const app_description& description) {
     sdl_window window(ctx);
     if (!options.headless) {
         std::string error;
-        if (!window.open(description.title, options.window_width, options.window_height, options.fullscreen, error)) {
+        if (!window.open(description.title, options.window_width, options.window_height, options.fullscreen,
+                         error)) {
             log_error(error);
             return 1;
         }
@@ -116,7 +117,8 @@ int run_app(const launch_options& options, const app_description& description) {
         if (!window.has_vsync()) limit_frame_rate(start, ctx.time.target_frame_rate);
     }
     // A run that ended early (quit, closed window) still leaves its picture.
-    if (!options.headless && !options.screenshot.empty() && !screenshot_taken && !window.present(options.screenshot))
+    if (!options.headless && !options.screenshot.empty() && !screenshot_taken &&
+        !window.present(options.screenshot))
         screenshot_failed = true;
     log_info("app: stopped after ", ctx.time.frame_count, " frames");
     log_close_file();

@@ -74,7 +74,8 @@ command_line_result parse_command_line(const std::vector<std::string>& args) {
         } else if (a == "--screenshot") {
             if (!value(v)) return r;
             std::string ext = std::filesystem::path(v).extension().string();
-            for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : ext)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (ext != ".png") {
                 r.error = "--screenshot needs a file name ending in .png, got '" + v + "'";
                 return r;
@@ -85,15 +86,18 @@ command_line_result parse_command_line(const std::vector<std::string>& args) {
             return r;
         }
     }
-    if (o.headless && !o.frames) r.error = "--headless needs --frames N (a run without a window has no other end)";
+    if (o.headless && !o.frames)
+        r.error = "--headless needs --frames N (a run without a window has no other end)";
     if (o.headless && !o.screenshot.empty())
-        r.error = "--screenshot needs the renderer, which --headless leaves out (SDL_VIDEODRIVER=offscreen renders "
-                  "without a display)";
+        r.error =
+            "--screenshot needs the renderer, which --headless leaves out (SDL_VIDEODRIVER=offscreen renders "
+            "without a display)";
     return r;
 }
 
 std::string usage_text(const std::string& program) {
-    return "Usage: " + program + " [options]\n"
+    return "Usage: " + program +
+           " [options]\n"
            "Whisker Deep: steer a cat in a glass-domed boat up an endless underwater course.\n\n"
            "Options:\n"
            "  --window WxH       window size in pixels (default 540x960)\n"

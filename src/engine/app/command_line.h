@@ -17,7 +17,7 @@ struct launch_options {
     int window_height = 960;
     bool fullscreen = false;
     bool no_audio = false;
-    std::string input_script; // scripted input, see scripted_input::parse
+    std::string input_script;         // scripted input, see scripted_input::parse
     std::filesystem::path screenshot; // PNG of the last frame; empty: none
     bool show_help = false;
     bool show_version = false;

@@ -12,21 +12,50 @@ namespace {
 
 bool map_key(SDL_Keycode code, key& out) {
     switch (code) {
-    case SDLK_LEFT: out = key::left; return true;
-    case SDLK_RIGHT: out = key::right; return true;
-    case SDLK_UP: out = key::up; return true;
-    case SDLK_DOWN: out = key::down; return true;
-    case SDLK_a: out = key::a; return true;
-    case SDLK_d: out = key::d; return true;
-    case SDLK_SPACE: out = key::space; return true;
-    case SDLK_ESCAPE: out = key::escape; return true;
-    case SDLK_TAB: out = key::tab; return true;
-    case SDLK_RETURN: out = key::enter; return true;
-    case SDLK_PAGEUP: out = key::page_up; return true;
-    case SDLK_PAGEDOWN: out = key::page_down; return true;
-    case SDLK_F11: out = key::f11; return true;
-    case SDLK_n: out = key::n; return true;
-    default: return false;
+    case SDLK_LEFT:
+        out = key::left;
+        return true;
+    case SDLK_RIGHT:
+        out = key::right;
+        return true;
+    case SDLK_UP:
+        out = key::up;
+        return true;
+    case SDLK_DOWN:
+        out = key::down;
+        return true;
+    case SDLK_a:
+        out = key::a;
+        return true;
+    case SDLK_d:
+        out = key::d;
+        return true;
+    case SDLK_SPACE:
+        out = key::space;
+        return true;
+    case SDLK_ESCAPE:
+        out = key::escape;
+        return true;
+    case SDLK_TAB:
+        out = key::tab;
+        return true;
+    case SDLK_RETURN:
+        out = key::enter;
+        return true;
+    case SDLK_PAGEUP:
+        out = key::page_up;
+        return true;
+    case SDLK_PAGEDOWN:
+        out = key::page_down;
+        return true;
+    case SDLK_F11:
+        out = key::f11;
+        return true;
+    case SDLK_n:
+        out = key::n;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -55,7 +84,8 @@ bool sdl_window::open(const std::string& title, int width, int height, bool full
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    window_ =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) {
         error = std::string("cannot create the window: ") + SDL_GetError();
         return false;
@@ -103,12 +133,15 @@ void sdl_window::poll(input_state& in, std::int64_t frame) {
         return glm::vec2{x * sx, static_cast<float>(ctx.screen.height) - y * sy};
     };
     auto touch_to_pixels = [&](float nx, float ny) {
-        return glm::vec2{nx * static_cast<float>(ctx.screen.width), (1 - ny) * static_cast<float>(ctx.screen.height)};
+        return glm::vec2{nx * static_cast<float>(ctx.screen.width),
+                         (1 - ny) * static_cast<float>(ctx.screen.height)};
     };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-        case SDL_QUIT: closed_ = true; break;
+        case SDL_QUIT:
+            closed_ = true;
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) ctx.set_focus(true);
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ctx.set_focus(false);
@@ -138,7 +171,9 @@ void sdl_window::poll(input_state& in, std::int64_t frame) {
         case SDL_MOUSEMOTION:
             in.pointer_move(to_pixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             break;
-        case SDL_MOUSEWHEEL: in.add_wheel(static_cast<float>(e.wheel.y)); break;
+        case SDL_MOUSEWHEEL:
+            in.add_wheel(static_cast<float>(e.wheel.y));
+            break;
         case SDL_FINGERDOWN:
             if (primary_finger_ < 0) {
                 primary_finger_ = static_cast<long long>(e.tfinger.fingerId);
@@ -155,7 +190,8 @@ void sdl_window::poll(input_state& in, std::int64_t frame) {
                 primary_finger_ = -1;
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (script_) script_->poll(in, frame);

@@ -8,9 +8,15 @@ namespace engine {
 
 component::~component() = default;
 
-engine::transform& component::transform() const { return owner_->transform(); }
-engine::scene& component::owner_scene() const { return owner_->owner_scene(); }
-engine::context& component::ctx() const { return owner_->owner_scene().ctx(); }
+engine::transform& component::transform() const {
+    return owner_->transform();
+}
+engine::scene& component::owner_scene() const {
+    return owner_->owner_scene();
+}
+engine::context& component::ctx() const {
+    return owner_->owner_scene().ctx();
+}
 
 bool component::is_active_and_enabled() const {
     return enabled_ && !destroy_pending_ && owner_ && owner_->active_in_hierarchy();
@@ -59,8 +65,12 @@ task_id component::start_task(task t) {
     return owner_scene().tasks().start(*this, std::move(t));
 }
 
-void component::stop_task(task_id id) { owner_scene().tasks().stop(id); }
+void component::stop_task(task_id id) {
+    owner_scene().tasks().stop(id);
+}
 
-void component::stop_all_tasks() { owner_scene().tasks().stop_all(*this); }
+void component::stop_all_tasks() {
+    owner_scene().tasks().stop_all(*this);
+}
 
 } // namespace engine

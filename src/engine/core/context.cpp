@@ -12,13 +12,17 @@ context::context(std::unique_ptr<preference_store> prefs) : prefs_(std::move(pre
     if (!prefs_) prefs_ = preference_store::open_in_memory();
 }
 
-context::~context() { scene_.reset(); }
+context::~context() {
+    scene_.reset();
+}
 
 void context::register_scene(std::string_view name, scene_builder builder) {
     builders_[std::string(name)] = std::move(builder);
 }
 
-bool context::has_scene(std::string_view name) const { return builders_.find(name) != builders_.end(); }
+bool context::has_scene(std::string_view name) const {
+    return builders_.find(name) != builders_.end();
+}
 
 bool context::load_scene(std::string_view name) {
     auto it = builders_.find(name);
@@ -36,7 +40,9 @@ bool context::load_scene(std::string_view name) {
     return true;
 }
 
-void context::request_load(std::string_view name) { pending_load_ = name; }
+void context::request_load(std::string_view name) {
+    pending_load_ = name;
+}
 
 void context::run_frame(double real_elapsed, const std::function<void()>& render) {
     input.begin_frame();
@@ -73,7 +79,8 @@ void context::run_frame(double real_elapsed, const std::function<void()>& render
         s->flush_destroys();
     }
 
-    for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->end_frame(time.unscaled_delta_time);
+    for (std::size_t i = 0; i < services_.size(); ++i)
+        services_[i]->end_frame(time.unscaled_delta_time);
 
     if (!pending_load_.empty()) {
         std::string name;
@@ -91,7 +98,8 @@ void context::request_resolution(int width, int height, bool fullscreen) {
     screen.requested_height = height;
     screen.requested_fullscreen = fullscreen;
     ++screen.resolution_requests;
-    log_info("screen: resolution ", width, "x", height, fullscreen ? " full screen" : " windowed", " requested");
+    log_info("screen: resolution ", width, "x", height, fullscreen ? " full screen" : " windowed",
+             " requested");
 }
 
 } // namespace engine

@@ -21,7 +21,8 @@ public:
 
     void invoke() const {
         std::size_t count = callbacks_.size();
-        for (std::size_t i = 0; i < count && i < callbacks_.size(); ++i) callbacks_[i]();
+        for (std::size_t i = 0; i < count && i < callbacks_.size(); ++i)
+            callbacks_[i]();
     }
 
 private:

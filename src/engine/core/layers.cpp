@@ -5,7 +5,9 @@
 namespace engine {
 namespace {
 
-bool valid(int index) { return index >= 0 && index < layer_table::count; }
+bool valid(int index) {
+    return index >= 0 && index < layer_table::count;
+}
 
 } // namespace
 

@@ -11,9 +11,12 @@ log_level g_min_level = log_level::info;
 
 const char* tag(log_level level) {
     switch (level) {
-    case log_level::info: return "[info] ";
-    case log_level::warning: return "[warning] ";
-    case log_level::error: return "[error] ";
+    case log_level::info:
+        return "[info] ";
+    case log_level::warning:
+        return "[warning] ";
+    case log_level::error:
+        return "[error] ";
     }
     return "";
 }
@@ -44,6 +47,8 @@ void log_close_file() {
     g_file = nullptr;
 }
 
-void log_set_min_level(log_level level) { g_min_level = level; }
+void log_set_min_level(log_level level) {
+    g_min_level = level;
+}
 
 } // namespace engine

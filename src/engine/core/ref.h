@@ -42,8 +42,8 @@ public:
     ref(T* target) { reset(target); }
     ref(T& target) { reset(&target); }
     template <class U>
-        requires std::convertible_to<U*, T*>
-    ref(const ref<U>& other) : ptr_(other.raw()), owner_(other.owner()), life_(other.token()) {}
+    requires std::convertible_to<U*, T*> ref(const ref<U>& other)
+        : ptr_(other.raw()), owner_(other.owner()), life_(other.token()) {}
 
     void reset(T* target = nullptr) {
         ptr_ = target;
@@ -94,7 +94,8 @@ public:
         r.life_ = copy->life();
     }
     template <class T> void operator()(std::vector<ref<T>>& list) const {
-        for (auto& r : list) (*this)(r);
+        for (auto& r : list)
+            (*this)(r);
     }
 
 protected:

@@ -17,7 +17,9 @@ scene::scene(context& ctx, std::string_view name) : ctx_(&ctx), name_(name) {
     destroy_components_.reserve(32);
 }
 
-scene::~scene() { clear(); }
+scene::~scene() {
+    clear();
+}
 
 scene_object& scene::make(std::string_view name, transform* parent, bool as_template) {
     objects_.push_back(std::unique_ptr<scene_object>(new scene_object(*this, name, as_template)));
@@ -86,11 +88,13 @@ scene_object& scene::instantiate(const scene_object& original, transform* parent
             copied.push_back(made.get());
             to.attach(std::move(made));
         }
-        for (const transform* child : from.transform_.children()) self(self, child->object(), &to.transform_);
+        for (const transform* child : from.transform_.children())
+            self(self, child->object(), &to.transform_);
         return to;
     };
     scene_object& root = copy_tree(copy_tree, original, nullptr);
-    for (component* c : copied) c->remap(map);
+    for (component* c : copied)
+        c->remap(map);
     if (parent) root.transform_.set_parent(parent, false);
     root.set_active(original.active_self_);
     return root;
@@ -104,8 +108,10 @@ void scene::destroy(scene_object& object) {
 
 void scene::mark_destroy(scene_object& o) {
     o.destroy_pending_ = true;
-    for (auto& c : o.components_) c->destroy_pending_ = true;
-    for (transform* child : o.transform_.children()) mark_destroy(child->object());
+    for (auto& c : o.components_)
+        c->destroy_pending_ = true;
+    for (transform* child : o.transform_.children())
+        mark_destroy(child->object());
 }
 
 void scene::destroy(component& c) {
@@ -126,14 +132,19 @@ scene_object* scene::find(std::string_view name) const {
     return nullptr;
 }
 
-void scene::remove_system(scene_system& s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), &s), systems_.end()); }
+void scene::remove_system(scene_system& s) {
+    systems_.erase(std::remove(systems_.begin(), systems_.end(), &s), systems_.end());
+}
 
 void scene::finish_build() {
     building_ = false;
-    for (std::size_t i = 0; i < roots_.size(); ++i) roots_[i]->refresh_activation();
+    for (std::size_t i = 0; i < roots_.size(); ++i)
+        roots_[i]->refresh_activation();
 }
 
-void scene::register_component(component& c) { ticking_.push_back(&c); }
+void scene::register_component(component& c) {
+    ticking_.push_back(&c);
+}
 
 void scene::queue_start(component& c) {
     if (c.start_queued_) return;
@@ -141,9 +152,13 @@ void scene::queue_start(component& c) {
     pending_start_.push_back(&c);
 }
 
-void scene::add_root(scene_object& o) { roots_.push_back(&o); }
+void scene::add_root(scene_object& o) {
+    roots_.push_back(&o);
+}
 
-void scene::remove_root(scene_object& o) { roots_.erase(std::remove(roots_.begin(), roots_.end(), &o), roots_.end()); }
+void scene::remove_root(scene_object& o) {
+    roots_.erase(std::remove(roots_.begin(), roots_.end(), &o), roots_.end());
+}
 
 void scene::run_starts() {
     // Starts may activate more components; they start in this same phase.
@@ -172,7 +187,8 @@ void scene::run_fixed_updates() {
 }
 
 void scene::fixed_step_systems(float dt) {
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixed_step(dt);
+    for (std::size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->fixed_step(dt);
 }
 
 void scene::run_updates() {
@@ -183,10 +199,13 @@ void scene::run_updates() {
 void scene::run_late_updates() {
     tick([](component& c) { c.late_update(); });
     float dt = ctx_->time.delta_time;
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->late_frame(dt);
+    for (std::size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->late_frame(dt);
 }
 
-void scene::run_end_of_frame() { tasks_.resume_end_of_frame(tasks_.frame()); }
+void scene::run_end_of_frame() {
+    tasks_.resume_end_of_frame(tasks_.frame());
+}
 
 // Focus reaches every live component, started or not.
 void scene::broadcast_focus(bool focused) {
@@ -202,10 +221,13 @@ void scene::destroy_now(scene_object& o) {
     std::vector<scene_object*> subtree;
     auto collect = [&](auto& self, scene_object& x) -> void {
         subtree.push_back(&x);
-        for (transform* child : x.transform_.children()) self(self, child->object());
+        for (transform* child : x.transform_.children())
+            self(self, child->object());
     };
     collect(collect, o);
-    auto in_subtree = [&](const scene_object* x) { return std::find(subtree.begin(), subtree.end(), x) != subtree.end(); };
+    auto in_subtree = [&](const scene_object* x) {
+        return std::find(subtree.begin(), subtree.end(), x) != subtree.end();
+    };
     destroy_objects_.erase(std::remove_if(destroy_objects_.begin(), destroy_objects_.end(), in_subtree),
                            destroy_objects_.end());
     for (scene_object* x : subtree)
@@ -213,17 +235,21 @@ void scene::destroy_now(scene_object& o) {
             tasks_.stop_all(*c);
             if (c->awoken_) c->on_destroy();
         }
-    if (o.transform_.parent_) o.transform_.detach_from_parent();
-    else if (!o.template_) remove_root(o);
+    if (o.transform_.parent_)
+        o.transform_.detach_from_parent();
+    else if (!o.template_)
+        remove_root(o);
     for (scene_object* x : subtree)
         for (auto& c : x->components_) {
             std::replace(ticking_.begin(), ticking_.end(), c.get(), static_cast<component*>(nullptr));
-            std::replace(pending_start_.begin(), pending_start_.end(), c.get(), static_cast<component*>(nullptr));
+            std::replace(pending_start_.begin(), pending_start_.end(), c.get(),
+                         static_cast<component*>(nullptr));
         }
     ticking_dirty_ = true;
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                  [&](const std::unique_ptr<scene_object>& p) { return in_subtree(p.get()); }),
-                   objects_.end());
+    objects_.erase(
+        std::remove_if(objects_.begin(), objects_.end(),
+                       [&](const std::unique_ptr<scene_object>& p) { return in_subtree(p.get()); }),
+        objects_.end());
 }
 
 void scene::flush_destroys() {
@@ -254,14 +280,17 @@ void scene::flush_destroys() {
     }
     if (ticking_dirty_) {
         ticking_.erase(std::remove(ticking_.begin(), ticking_.end(), nullptr), ticking_.end());
-        pending_start_.erase(std::remove(pending_start_.begin(), pending_start_.end(), nullptr), pending_start_.end());
+        pending_start_.erase(std::remove(pending_start_.begin(), pending_start_.end(), nullptr),
+                             pending_start_.end());
         ticking_dirty_ = false;
     }
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->end_frame();
+    for (std::size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->end_frame();
 }
 
 void scene::clear() {
-    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) destroy(**it);
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
+        destroy(**it);
     for (auto& o : objects_)
         if (o->template_ && !o->transform_.parent_) destroy(*o);
     flush_destroys();
@@ -272,7 +301,8 @@ void scene::clear() {
 }
 
 std::size_t scene::component_count() const {
-    return static_cast<std::size_t>(std::count_if(ticking_.begin(), ticking_.end(), [](component* c) { return c; }));
+    return static_cast<std::size_t>(
+        std::count_if(ticking_.begin(), ticking_.end(), [](component* c) { return c; }));
 }
 
 } // namespace engine

@@ -123,8 +123,8 @@ private:
     context* ctx_;
     std::string name_;
     std::vector<std::unique_ptr<scene_object>> objects_; // owns every object, live and template
-    std::vector<scene_object*> roots_;                  // live roots, creation order
-    std::vector<component*> ticking_;                   // live components, registration order
+    std::vector<scene_object*> roots_;                   // live roots, creation order
+    std::vector<component*> ticking_;                    // live components, registration order
     std::vector<component*> pending_start_;
     std::vector<component*> start_batch_;
     std::vector<scene_object*> destroy_objects_;

@@ -13,7 +13,7 @@ using task_id = std::uint64_t;
 struct task_wait {
     enum class kind { none, seconds, frames, end_of_frame };
     kind what = kind::none;
-    double until_time = 0;      // game clock, for seconds
+    double until_time = 0; // game clock, for seconds
     std::int64_t until_frame = 0;
     std::int64_t since_frame = 0;
     std::uint64_t sequence = 0; // order of suspension, so a pass never resumes a wait made during it

@@ -4,7 +4,9 @@
 
 namespace engine {
 
-task_scheduler::task_scheduler() { slots_.reserve(64); }
+task_scheduler::task_scheduler() {
+    slots_.reserve(64);
+}
 
 task_scheduler::~task_scheduler() {
     for (slot& s : slots_)
@@ -84,25 +86,31 @@ void task_scheduler::resume_timed(double game_time, std::int64_t frame) {
     resume_if(
         [](const task_wait& w, double t, std::int64_t f) {
             switch (w.what) {
-            case task_wait::kind::seconds: return f > w.since_frame && t >= w.until_time;
-            case task_wait::kind::frames: return f >= w.until_frame;
-            default: return false;
+            case task_wait::kind::seconds:
+                return f > w.since_frame && t >= w.until_time;
+            case task_wait::kind::frames:
+                return f >= w.until_frame;
+            default:
+                return false;
             }
         },
         game_time, frame);
 }
 
 void task_scheduler::resume_end_of_frame(std::int64_t frame) {
-    resume_if([](const task_wait& w, double, std::int64_t) { return w.what == task_wait::kind::end_of_frame; },
-              now_, frame);
+    resume_if(
+        [](const task_wait& w, double, std::int64_t) { return w.what == task_wait::kind::end_of_frame; },
+        now_, frame);
 }
 
 void task_scheduler::compact() {
-    slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [](const slot& s) { return !s.h; }), slots_.end());
+    slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [](const slot& s) { return !s.h; }),
+                 slots_.end());
 }
 
 std::size_t task_scheduler::running_count() const {
-    return static_cast<std::size_t>(std::count_if(slots_.begin(), slots_.end(), [](const slot& s) { return s.h; }));
+    return static_cast<std::size_t>(
+        std::count_if(slots_.begin(), slots_.end(), [](const slot& s) { return s.h; }));
 }
 
 bool task_scheduler::has_tasks(const component& owner) const {

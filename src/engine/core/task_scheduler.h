@@ -48,7 +48,8 @@ private:
         bool cancelled;
     };
     void run(std::size_t index);
-    void resume_if(bool (*ready)(const task_wait&, double, std::int64_t), double game_time, std::int64_t frame);
+    void resume_if(bool (*ready)(const task_wait&, double, std::int64_t), double game_time,
+                   std::int64_t frame);
     void compact();
 
     std::vector<slot> slots_;

@@ -21,7 +21,9 @@ float wrap_degrees(float d) {
 
 } // namespace
 
-const tracked* transform::life_owner() const { return owner_; }
+const tracked* transform::life_owner() const {
+    return owner_;
+}
 
 // Rotation matrix R = Ry * Rx * Rz; the angles come back from its entries.
 vec3 transform::euler_from_quat(quat q) {
@@ -56,24 +58,35 @@ glm::mat4 transform::local_matrix() const {
 
 glm::mat4 transform::local_to_world() const {
     glm::mat4 m = local_matrix();
-    for (const transform* p = parent_; p; p = p->parent_) m = p->local_matrix() * m;
+    for (const transform* p = parent_; p; p = p->parent_)
+        m = p->local_matrix() * m;
     return m;
 }
 
-glm::mat4 transform::world_to_local() const { return glm::inverse(local_to_world()); }
+glm::mat4 transform::world_to_local() const {
+    return glm::inverse(local_to_world());
+}
 
-vec3 transform::position() const { return parent_ ? parent_->transform_point(local_position_) : local_position_; }
+vec3 transform::position() const {
+    return parent_ ? parent_->transform_point(local_position_) : local_position_;
+}
 
-void transform::set_position(vec3 p) { local_position_ = parent_ ? parent_->inverse_transform_point(p) : p; }
+void transform::set_position(vec3 p) {
+    local_position_ = parent_ ? parent_->inverse_transform_point(p) : p;
+}
 
-quat transform::rotation() const { return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_; }
+quat transform::rotation() const {
+    return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_;
+}
 
 void transform::set_rotation(quat q) {
     q = glm::normalize(q);
     local_rotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
 }
 
-vec3 transform::lossy_scale() const { return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_; }
+vec3 transform::lossy_scale() const {
+    return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_;
+}
 
 vec3 transform::transform_point(vec3 local) const {
     vec3 p = local_position_ + local_rotation_ * (local_scale_ * local);
@@ -86,9 +99,13 @@ vec3 transform::inverse_transform_point(vec3 world) const {
     return unrotated / local_scale_;
 }
 
-vec3 transform::transform_direction(vec3 local) const { return rotation() * local; }
+vec3 transform::transform_direction(vec3 local) const {
+    return rotation() * local;
+}
 
-vec3 transform::inverse_transform_direction(vec3 world) const { return glm::inverse(rotation()) * world; }
+vec3 transform::inverse_transform_direction(vec3 world) const {
+    return glm::inverse(rotation()) * world;
+}
 
 vec3 transform::transform_vector(vec3 local) const {
     vec3 v = local_rotation_ * (local_scale_ * local);
@@ -139,7 +156,8 @@ bool transform::is_child_of(const transform& ancestor) const {
 
 transform& transform::root() {
     transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return *t;
 }
 
@@ -169,13 +187,16 @@ bool transform::set_parent(transform* new_parent, bool keep_world_pose) {
     if (!parent_ && !owner_->is_template()) s.remove_root(*owner_);
     detach_from_parent();
     parent_ = new_parent;
-    if (parent_) parent_->children_.push_back(this);
-    else if (!owner_->is_template()) s.add_root(*owner_);
+    if (parent_)
+        parent_->children_.push_back(this);
+    else if (!owner_->is_template())
+        s.add_root(*owner_);
     if (keep_world_pose) {
         set_position(world_pos);
         set_rotation(world_rot);
         vec3 ps = parent_ ? parent_->lossy_scale() : vec3{1.0f};
-        for (int i = 0; i < 3; ++i) local_scale_[i] = ps[i] != 0 ? world_scale[i] / ps[i] : world_scale[i];
+        for (int i = 0; i < 3; ++i)
+            local_scale_[i] = ps[i] != 0 ? world_scale[i] / ps[i] : world_scale[i];
     }
     owner_->refresh_activation();
     return true;

@@ -7,13 +7,15 @@
 namespace engine {
 namespace {
 
-constexpr std::string_view names[] = {"left", "right", "up",      "down",      "a",   "d", "space",
-                                      "escape", "tab", "enter", "page_up", "page_down", "f11", "n"};
+constexpr std::string_view names[] = {"left",   "right", "up",    "down",    "a",         "d",   "space",
+                                      "escape", "tab",   "enter", "page_up", "page_down", "f11", "n"};
 static_assert(std::size(names) == static_cast<std::size_t>(key::count));
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -51,7 +53,9 @@ void input_state::press(key k) {
     held_[index(k)] = true;
 }
 
-void input_state::release(key k) { held_[index(k)] = false; }
+void input_state::release(key k) {
+    held_[index(k)] = false;
+}
 
 void input_state::pointer_press(glm::vec2 position) {
     pointer_position_ = position;
@@ -66,7 +70,8 @@ void input_state::pointer_release(glm::vec2 position) {
 }
 
 scripted_input::scripted_input(std::vector<event> events) : events_(std::move(events)) {
-    std::stable_sort(events_.begin(), events_.end(), [](const event& a, const event& b) { return a.frame < b.frame; });
+    std::stable_sort(events_.begin(), events_.end(),
+                     [](const event& a, const event& b) { return a.frame < b.frame; });
 }
 
 void scripted_input::add(event e) {
@@ -84,7 +89,8 @@ bool scripted_input::parse(std::string_view text, scripted_input& out, std::stri
         if (entry.empty()) continue;
         std::size_t colon = entry.find(':');
         event e{};
-        if (colon == std::string_view::npos || !parse_number(entry.substr(0, colon), e.frame) || e.frame < 1) {
+        if (colon == std::string_view::npos || !parse_number(entry.substr(0, colon), e.frame) ||
+            e.frame < 1) {
             error = "expected FRAME:ACTION with a frame number from 1, got '" + std::string(entry) + "'";
             return false;
         }
@@ -116,7 +122,8 @@ bool scripted_input::parse(std::string_view text, scripted_input& out, std::stri
 
 void scripted_input::poll(input_state& state, std::int64_t frame) {
     // A tap holds for one frame and is released at the next poll.
-    for (key k : release_next_frame_) state.release(k);
+    for (key k : release_next_frame_)
+        state.release(k);
     release_next_frame_.clear();
     if (pointer_release_next_) state.pointer_release(state.pointer_position());
     pointer_release_next_ = false;
@@ -124,8 +131,12 @@ void scripted_input::poll(input_state& state, std::int64_t frame) {
     while (next_ < events_.size() && events_[next_].frame <= frame) {
         const event& e = events_[next_++];
         switch (e.what) {
-        case event::type::key_down: state.press(e.k); break;
-        case event::type::key_up: state.release(e.k); break;
+        case event::type::key_down:
+            state.press(e.k);
+            break;
+        case event::type::key_up:
+            state.release(e.k);
+            break;
         case event::type::key_tap:
             state.press(e.k);
             release_next_frame_.push_back(e.k);

@@ -2,16 +2,28 @@
 
 #include <array>
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <string_view>
 #include <vector>
-
-#include <glm/vec2.hpp>
 
 namespace engine {
 
 enum class key : std::uint8_t {
-    left, right, up, down, a, d, space, escape, tab, enter,
-    page_up, page_down, f11, n, count
+    left,
+    right,
+    up,
+    down,
+    a,
+    d,
+    space,
+    escape,
+    tab,
+    enter,
+    page_up,
+    page_down,
+    f11,
+    n,
+    count
 };
 
 std::string_view key_name(key k);

@@ -11,9 +11,15 @@
 
 namespace engine {
 
-int camera::pixel_width() const { return std::max(1, ctx().screen.width); }
-int camera::pixel_height() const { return std::max(1, ctx().screen.height); }
-float camera::aspect() const { return static_cast<float>(pixel_width()) / static_cast<float>(pixel_height()); }
+int camera::pixel_width() const {
+    return std::max(1, ctx().screen.width);
+}
+int camera::pixel_height() const {
+    return std::max(1, ctx().screen.height);
+}
+float camera::aspect() const {
+    return static_cast<float>(pixel_width()) / static_cast<float>(pixel_height());
+}
 
 // Camera space: x right, y up, looking down +z; the left-handed world of the
 // course, so the view flips z into OpenGL's right-handed clip convention.
@@ -37,8 +43,8 @@ glm::vec3 camera::world_to_screen_point(glm::vec3 world) const {
     float d = std::abs(depth) > 1e-6f ? depth : 1e-6f;
     float nx = local.x / (d * half_w); // -1..1 across the view
     float ny = local.y / (d * half_h);
-    return {(nx + 1) * 0.5f * static_cast<float>(pixel_width()), (ny + 1) * 0.5f * static_cast<float>(pixel_height()),
-            depth};
+    return {(nx + 1) * 0.5f * static_cast<float>(pixel_width()),
+            (ny + 1) * 0.5f * static_cast<float>(pixel_height()), depth};
 }
 
 glm::vec3 camera::screen_to_world_point(glm::vec3 screen) const {
@@ -57,7 +63,9 @@ ray camera::screen_point_to_ray(glm::vec2 screen) const {
 }
 
 // The renderer draws through the first active, enabled camera it knows.
-void camera::on_enable() { owner_scene().system<render_world>().add(*this); }
+void camera::on_enable() {
+    owner_scene().system<render_world>().add(*this);
+}
 
 void camera::on_disable() {
     if (auto* w = owner_scene().find_system<render_world>()) w->remove(*this);

@@ -1110,7 +1110,8 @@ struct renderer::impl : overlay_painter {
             overlay_batch& last = overlay_batches.back();
             bool same_clip = last.clip == clip_on &&
                              (!clip_on || std::memcmp(&last.clip_rect, &clip_rect, sizeof(clip_rect)) == 0);
-            if (last.tex == tex && same_clip && last.blend == overlay_blend && last.first + last.count == quad) {
+            if (last.tex == tex && same_clip && last.blend == overlay_blend &&
+                last.first + last.count == quad) {
                 ++last.count;
                 return;
             }

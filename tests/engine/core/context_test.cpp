@@ -32,8 +32,11 @@ TEST(ContextFrame, FrameTimeIsCappedAndScaledAndTheUnscaledOneIsReal) {
         float scale;
         float dt, unscaled;
     };
-    const step steps[] = {{0.02, 1, 0.02f, 0.02f}, {2.0, 1, 1.0f / 3, 2.0f}, {0.1, 0.5f, 0.05f, 0.1f},
-                          {0.1, 0, 0, 0.1f},       {-1, 1, 0, 0}};
+    const step steps[] = {{0.02, 1, 0.02f, 0.02f},
+                          {2.0, 1, 1.0f / 3, 2.0f},
+                          {0.1, 0.5f, 0.05f, 0.1f},
+                          {0.1, 0, 0, 0.1f},
+                          {-1, 1, 0, 0}};
     double clock = 0;
     for (const step& s : steps) {
         f.ctx.time.time_scale = s.scale;
@@ -52,7 +55,8 @@ TEST(ContextFrame, FixedStepsKeepTheirRateAndSeeTheFixedStepAsFrameTime) {
     f.load([&](scene& s) { c = &s.create("c").add_component<counter>(); });
     f.frames(1); // start
     int before = c->fixed;
-    for (int i = 0; i < 30; ++i) f.ctx.run_frame(1.0 / 30); // one second at 30 fps
+    for (int i = 0; i < 30; ++i)
+        f.ctx.run_frame(1.0 / 30); // one second at 30 fps
     EXPECT_NEAR(c->fixed - before, 60, 1);
     EXPECT_FLOAT_EQ(c->fixed_dt_seen, 1.0f / 60);
     EXPECT_FLOAT_EQ(f.ctx.time.delta_time, 1.0f / 30); // restored after the steps

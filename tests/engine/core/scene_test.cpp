@@ -34,7 +34,8 @@ TEST(SceneHooks, RunInFrameOrderWithCreationStepsFirstInCreationOrder) {
     EXPECT_EQ(log, (std::vector<std::string>{"A:awake", "A:on_enable", "B:awake", "B:on_enable"}));
     log.clear();
     f.frames(1);
-    EXPECT_EQ(only(log, "A"), (std::vector<std::string>{"A:start", "A:fixed_update", "A:update", "A:late_update"}));
+    EXPECT_EQ(only(log, "A"),
+              (std::vector<std::string>{"A:start", "A:fixed_update", "A:update", "A:late_update"}));
     log.clear();
     f.ctx.current_scene()->find("first")->set_active(false);
     EXPECT_EQ(log, (std::vector<std::string>{"A:on_disable"}));
@@ -102,8 +103,8 @@ TEST(SceneHooks, DisabledComponentWakesButGetsNoTicksUntilEnabled) {
     EXPECT_EQ(log, (std::vector<std::string>{"R:awake"}));
     r->set_enabled(true);
     f.frames(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"R:awake", "R:on_enable", "R:start", "R:fixed_update", "R:update",
-                                             "R:late_update"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"R:awake", "R:on_enable", "R:start", "R:fixed_update",
+                                             "R:update", "R:late_update"}));
     log.clear();
     r->set_enabled(false);
     EXPECT_EQ(log, (std::vector<std::string>{"R:on_disable"}));

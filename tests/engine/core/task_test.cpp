@@ -1,5 +1,4 @@
 #include "../core_fixture.h"
-
 #include "engine/core/event_list.h"
 
 #include <gtest/gtest.h>
@@ -66,10 +65,12 @@ TEST(Tasks, SecondsRunOnGameTimeAndStandStillAtTimeScaleZero) {
     };
     r->start_task(body(done_at, frame));
     f.ctx.time.time_scale = 0;
-    for (; frame < 100; ++frame) f.ctx.run_frame(1.0 / 60);
+    for (; frame < 100; ++frame)
+        f.ctx.run_frame(1.0 / 60);
     EXPECT_EQ(done_at, -1);
     f.ctx.time.time_scale = 1;
-    for (frame = 1; frame <= 40 && done_at < 0; ++frame) f.ctx.run_frame(0.1);
+    for (frame = 1; frame <= 40 && done_at < 0; ++frame)
+        f.ctx.run_frame(0.1);
     EXPECT_EQ(done_at, 5);
 }
 

@@ -9,8 +9,8 @@ namespace {
 
 ::testing::AssertionResult near(vec3 a, vec3 b, float eps = 1e-4f) {
     if (glm::all(glm::epsilonEqual(a, b, eps))) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                         << b.y << ", " << b.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
+                                         << ", " << b.y << ", " << b.z << ")";
 }
 
 struct transform_fixture : ::testing::Test {
@@ -32,7 +32,8 @@ struct transform_fixture : ::testing::Test {
 
 TEST(TransformEuler, DegreesRoundTripInTheirUsualRanges) {
     const vec3 cases[] = {{0, 0, 0}, {0, 0, 90}, {30, 45, 60}, {350, 10, 200}, {0, 270, 0}, {80, 0, 15}};
-    for (vec3 e : cases) EXPECT_TRUE(near(transform::euler_from_quat(transform::quat_from_euler(e)), e)) << e.z;
+    for (vec3 e : cases)
+        EXPECT_TRUE(near(transform::euler_from_quat(transform::quat_from_euler(e)), e)) << e.z;
     // Straight up folds the roll into y.
     vec3 up = transform::euler_from_quat(transform::quat_from_euler({90, 30, 0}));
     EXPECT_NEAR(up.x, 90, 1e-3);

@@ -27,7 +27,8 @@ TEST(InputState, WentDownLastsOneFrameAndHeldLastsUntilRelease) {
 TEST(ScriptedInput, ReplaysTapsHoldsAndPointerTapsByFrame) {
     scripted_input script;
     std::string error;
-    ASSERT_TRUE(scripted_input::parse("2:left; 3:+space\n5:-space;4:tap@100,200 ; 4:d", script, error)) << error;
+    ASSERT_TRUE(scripted_input::parse("2:left; 3:+space\n5:-space;4:tap@100,200 ; 4:d", script, error))
+        << error;
     input_state in;
     std::vector<std::string> seen;
     for (int frame = 1; frame <= 6; ++frame) {
@@ -40,8 +41,8 @@ TEST(ScriptedInput, ReplaysTapsHoldsAndPointerTapsByFrame) {
         if (in.pointer_went_down()) s += "tap";
         seen.push_back(s);
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"1:", "2:left!", "3:space!space_held", "4:d!space_heldtap", "5:",
-                                              "6:"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:", "2:left!", "3:space!space_held", "4:d!space_heldtap",
+                                              "5:", "6:"}));
     EXPECT_TRUE(script.finished());
 }
 

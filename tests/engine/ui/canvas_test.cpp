@@ -112,8 +112,8 @@ TEST(Canvas, AnImageDrawsItsColourTextureMaterialCornersAndShadow) {
     dressed.set_color("_TintColor", {0.5f, 1, 1, 1});
     dressed.set_float("_Fade", 0.25f);
     dressed.main_texture = &tex;
-    engine::material glow = engine::material::transparent("glow", engine::shader_kind::unlit,
-                                                          engine::blend_mode::additive);
+    engine::material glow =
+        engine::material::transparent("glow", engine::shader_kind::unlit, engine::blend_mode::additive);
 
     struct row {
         const char* what;
@@ -129,7 +129,13 @@ TEST(Canvas, AnImageDrawsItsColourTextureMaterialCornersAndShadow) {
         {"sprite", {1, 1, 1, 1}, &tex, nullptr, {1, 1, 1, 1}, &tex},
         {"default material", {1, 1, 1, 0.5f}, nullptr, &mat, {1, 1, 1, 0.5f}, nullptr},
         {"tint, fade, texture", {0.8f, 0.8f, 0.8f, 1}, nullptr, &dressed, {0.4f, 0.8f, 0.8f, 0.25f}, &tex},
-        {"additive material", {1, 1, 1, 1}, nullptr, &glow, {1, 1, 1, 1}, nullptr, engine::blend_mode::additive},
+        {"additive material",
+         {1, 1, 1, 1},
+         nullptr,
+         &glow,
+         {1, 1, 1, 1},
+         nullptr,
+         engine::blend_mode::additive},
     };
     for (const row& r : rows) {
         test::ui_scene u;

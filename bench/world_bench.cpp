@@ -35,6 +35,7 @@ void BM_BuildPartInRestartMode(benchmark::State& state) {
     game::world_part& part = *s.g->WORLD->parts[1];
     const int level = static_cast<int>(state.range(0));
     for (auto _ : state) {
+        s.g->PL->restart_world_mode = true; // the opening level start has ended it
         s.g->PL->cur_lvl = level - 1;
         part.ID = level;
         part.object().set_active(false);
@@ -50,7 +51,7 @@ BENCHMARK(BM_BuildPartInRestartMode)
     ->Arg(1)
     ->Arg(50)
     ->Arg(200)
-    ->Arg(64) // a hard level
+    ->Arg(65) // a hard level: laid out after level 64
     ->Unit(benchmark::kMicrosecond)
     ->ComputeStatistics("median",
                         [](const std::vector<double>& v) {
@@ -64,6 +65,7 @@ BENCHMARK(BM_BuildPartInRestartMode)
 void BM_AddPartFinWithWorldShift(benchmark::State& state) {
     game_scene s;
     for (auto _ : state) {
+        s.g->PL->restart_world_mode = true;
         s.g->WORLD->add_part_fin(true);
         state.PauseTiming();
         s.ctx.run_frame(1.0 / 60);

@@ -306,7 +306,9 @@ void build_course(engine::scene& s, game::G& registry) {
     world.atmosphere_blend = engine::curve::ease_in_out(0, 0, 1, 1);
     world.platforms.resize(piece_outlines().size());
     world.way_template = &marker;
-    world.builder = &s.create("builder", &world_obj.transform()).transform();
+    // At the root: the builder probes every path point for every rock, and a
+    // parentless probe is tested with its own pose alone.
+    world.builder = &s.create("builder").transform();
 
     engine::scene_object& sides = s.create("side_colliders", &world_obj.transform());
     for (float side : {-1.0f, 1.0f}) {

@@ -39,6 +39,15 @@ vec3 water_color(vec2 suv) {
     return c * (1.0 - 0.22 * edge * edge * edge);
 }
 
+// The light from the surface, the one sun every lit surface shares.
+vec3 sun_direction() { return normalize(vec3(0.25, 1.0, -0.45)); }
+
+// From a surface point toward the camera.
+vec3 eye_direction(vec3 world) {
+    vec3 to_eye = u_camera_pos - world;
+    return to_eye / max(length(to_eye), 1e-4);
+}
+
 // Things far from the camera or deep behind the course melt into the water
 // and its lower colours.
 float haze_factor(vec3 world) {
@@ -128,9 +137,8 @@ void main() {
     vec4 base = texture(_MainTex, v_uv) * v_color * _TintColor;
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
-    vec3 to_eye = u_camera_pos - v_world;
-    vec3 V = to_eye / max(length(to_eye), 1e-4);
-    vec3 L = normalize(vec3(0.25, 1.0, -0.45));
+    vec3 V = eye_direction(v_world);
+    vec3 L = sun_direction();
     float ndl = dot(n, L);
     float wrap = clamp(ndl * 0.5 + 0.5, 0.0, 1.0);
     vec2 suv = gl_FragCoord.xy / max(u_screen, vec2(1.0));
@@ -203,9 +211,8 @@ void main() {
     vec4 base = texture(_MainTex, v_uv) * v_color * _TintColor;
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
-    vec3 to_eye = u_camera_pos - v_world;
-    vec3 V = to_eye / max(length(to_eye), 1e-4);
-    vec3 L = normalize(vec3(0.25, 1.0, -0.45));
+    vec3 V = eye_direction(v_world);
+    vec3 L = sun_direction();
     float facing = clamp(abs(dot(n, V)), 0.0, 1.0);
     float fresnel = pow(1.0 - facing, 2.5);
     vec3 R = reflect(-V, n);

@@ -28,8 +28,8 @@ public:
     text_vertical vertical = text_vertical::middle;
     float character_size = 0.01f;
     float line_spacing = 1;
-    float outline = 0.09f; // ems of soft dark edge; 0 for none
-    engine::color outline_color{0.02f, 0.07f, 0.12f, 0.6f};
+    float outline = text_style{}.outline; // ems of soft dark edge; 0 for none
+    engine::color outline_color = text_style{}.outline_color;
     // Transparent draws are sorted by this first, then back to front.
     int sorting_order = 0;
     // Optional: a text material whose "_Fade" and "_TintColor" apply on top.

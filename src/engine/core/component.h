@@ -11,6 +11,7 @@ class scene_object;
 class scene;
 class transform;
 class context;
+class state_digest;
 struct collision;
 
 // Base of every behaviour attached to a scene object. The scene calls the
@@ -38,6 +39,9 @@ public:
     // Deep copy for template instantiation; then `remap` fixes the references.
     virtual std::unique_ptr<component> clone() const = 0;
     virtual void remap(const ref_remapper&) {}
+    // Adds the run-time state that steers the simulation (not designer
+    // fields, not effects) to a state fingerprint.
+    virtual void digest(state_digest&) const {}
 
     bool enabled() const { return enabled_; }
     void set_enabled(bool enabled);

@@ -2,6 +2,7 @@
 
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/state_digest.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/plane_pose.h"
 
@@ -162,6 +163,13 @@ void rigid_body::add_impulse(vec3 impulse) {
 
 void rigid_body::add_torque(float torque) {
     if (body_) body_->ApplyTorque(torque, true);
+}
+
+void rigid_body::digest(state_digest& d) const {
+    d.add(velocity());
+    d.add(angular_velocity());
+    d.add(kinematic_);
+    d.add(use_gravity_);
 }
 
 } // namespace engine

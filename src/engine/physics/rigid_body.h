@@ -23,6 +23,7 @@ public:
     rigid_body() = default;
     rigid_body(const rigid_body& other); // the designer's fields only
     ~rigid_body() override;
+    void digest(state_digest& d) const override;
 
     bool is_kinematic() const { return kinematic_; }
     void set_is_kinematic(bool kinematic);

@@ -169,7 +169,7 @@ unsigned openal_output::buffer_for(const audio_clip& clip) {
     for (const buffer_entry& b : buffers_)
         if (b.clip == &clip && !b.life.expired()) return b.id;
     std::size_t bytes = clip.samples().size() * sizeof(std::int16_t);
-    if (clip.empty() || bytes > static_cast<std::size_t>(INT_MAX)) {
+    if (!clip.has_samples() || bytes > static_cast<std::size_t>(INT_MAX)) {
         log_error("audio: clip '", clip.name(), "' cannot be uploaded (", clip.frames(), " frames)");
         return 0;
     }
@@ -227,25 +227,6 @@ void openal_output::stop(unsigned voice) {
     alSourceStop(voice);
     alSourcei(voice, AL_BUFFER, 0);
     failed("stopping a source");
-}
-
-void openal_output::seek(unsigned voice, float seconds) {
-    alSourcef(voice, AL_SEC_OFFSET, seconds);
-    failed("setting a play position");
-}
-
-bool openal_output::query(unsigned voice, double& position) {
-    ALint state = AL_STOPPED;
-    alGetSourcei(voice, AL_SOURCE_STATE, &state);
-    if (state == AL_PLAYING) {
-        ALfloat at = 0;
-        alGetSourcef(voice, AL_SEC_OFFSET, &at);
-        position = at;
-        return !failed("reading a source");
-    }
-    alSourcei(voice, AL_BUFFER, 0); // lets the buffer go once its clip is gone
-    failed("reading a source");
-    return false;
 }
 
 void openal_output::set_gain(unsigned voice, float gain) {

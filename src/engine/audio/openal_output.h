@@ -17,6 +17,8 @@ namespace engine::detail {
 // Everything the audio engine asks of OpenAL Soft: one device and context,
 // sources ("voices"), clip buffers uploaded on first play, the listener and
 // EFX reverb slots. AL errors are logged (the first few) and never thrown.
+// It is told what to play and never asked what it played: the play state
+// lives in the engine, on the frame clock.
 class openal_output {
 public:
     // Opens the default device; nullptr, with the reason in `why_not`, when
@@ -34,13 +36,10 @@ public:
     unsigned create_voice();
     void destroy_voice(unsigned voice);
     // Binds the clip (uploading it on first use), seeks and plays. False when
-    // OpenAL refused; the reason is logged.
+    // OpenAL refused, or the clip has no samples yet; the reason is logged.
     bool start(unsigned voice, const audio_clip& clip, float offset);
     // Stops and lets go of the clip's buffer.
     void stop(unsigned voice);
-    void seek(unsigned voice, float seconds);
-    // True while OpenAL still plays the voice, with its position in seconds.
-    bool query(unsigned voice, double& position);
 
     void set_gain(unsigned voice, float gain);
     void set_pitch(unsigned voice, float pitch);

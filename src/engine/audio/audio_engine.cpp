@@ -44,7 +44,9 @@ void audio_engine::open_openal() {
     std::string why_not;
     out_ = detail::openal_output::open(why_not);
     if (!out_) {
-        log_warning("audio: silent backend (", why_not, "); the game runs on without sound");
+        log_warning("audio: silent backend (", why_not, "); the game runs on without sound",
+                    detail::openal_output::library_quiet() ? " (ALSOFT_LOGLEVEL=3 shows OpenAL's own report)"
+                                                           : "");
         return;
     }
     backend_ = audio_backend::openal;

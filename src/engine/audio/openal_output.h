@@ -22,8 +22,11 @@ namespace engine::detail {
 class openal_output {
 public:
     // Opens the default device; nullptr, with the reason in `why_not`, when
-    // there is none.
+    // there is none. OpenAL's own messages are kept off stderr unless the user
+    // asked for them (ALSOFT_LOGLEVEL).
     static std::unique_ptr<openal_output> open(std::string& why_not);
+    // OpenAL's own log is off: the user did not ask for it.
+    static bool library_quiet();
     ~openal_output();
     openal_output(const openal_output&) = delete;
     openal_output& operator=(const openal_output&) = delete;

@@ -52,23 +52,27 @@ void BM_SynthesizeMusicLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_SynthesizeMusicLoop)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
-// What the library adds to start-up: the short clips (the workers start
-// first), and with an argument of 1 also the wait for the first atmosphere's
-// loop, which only headless runs take.
+// What the library adds to start-up. A run without a device (headless, the
+// level tools, --no-audio) only makes the clips by their length; a run with
+// one also makes the short clips (the workers start first), and with an
+// argument of 2 waits for the first atmosphere's loop as well.
 void BM_SoundLibraryStartUp(benchmark::State& state) {
     engine::log_set_min_level(engine::log_level::warning);
-    const bool wait = state.range(0) != 0;
-    state.SetLabel(wait ? "headless: waits for the first loop" : "windowed: music arrives later");
+    const int mode = static_cast<int>(state.range(0));
+    state.SetLabel(mode == 0   ? "silent: lengths only"
+                   : mode == 1 ? "with a device: music arrives later"
+                               : "with a device, waiting for the first loop");
     for (auto _ : state) {
         auto lib = std::make_unique<content::sound_library>();
-        if (wait) lib->install_music(lib->music(sounds::music_table()[0].name), true);
+        if (mode >= 1) lib->make_sounds();
+        if (mode == 2) lib->install_music(lib->music(sounds::music_table()[0].name), true);
         // Its end stops the workers, which start-up never pays for.
         state.PauseTiming();
         lib.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SoundLibraryStartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SoundLibraryStartUp)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The manager, its 16 pooled and 2 music sources and the music hand-over, as
 // the game scene builds them: half the pooled sources busy (some following a

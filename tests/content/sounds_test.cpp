@@ -74,7 +74,8 @@ std::vector<float> as_float(const engine::audio_clip& c) {
 } // namespace
 
 TEST(Sounds, EveryEffectIsMadeTheSameEachTimeAndIsNeitherClippedNorSilent) {
-    const content::sound_library& lib = content::sound_assets();
+    content::sound_library& lib = content::sound_assets();
+    lib.make_sounds();
     std::size_t clip_index = 0;
     for (const sounds::effect_info& e : sounds::effect_table()) {
         ASSERT_GE(e.variants, 1) << e.name;
@@ -84,6 +85,7 @@ TEST(Sounds, EveryEffectIsMadeTheSameEachTimeAndIsNeitherClippedNorSilent) {
             const std::vector<float> again = sounds::render_effect(e.id, v);
             ASSERT_FALSE(first.empty()) << what;
             EXPECT_EQ(first, again) << what;
+            EXPECT_EQ(first.size(), sounds::effect_frames(e.id)) << what;
             const level l = measure(first);
             EXPECT_LT(l.peak, 0.99f) << what;
             EXPECT_GT(dbfs(l.peak), -7.0f) << what;
@@ -271,10 +273,10 @@ TEST(Sounds, TheGameSceneHasTheAudioManagerWithEveryNamedUnit) {
         EXPECT_EQ(trigger->killSU, content::sound_assets().unit("particle_pop"));
     }
 
-    // The current atmosphere's music is there from the first frame.
+    // A headless run makes no sound, yet its music plays on the clock.
     game::soundUnit* music = content::sound_assets().music(g->PL->atmosphere->name);
     ASSERT_NE(music, nullptr);
-    EXPECT_TRUE(content::sound_assets().music_installed(music));
+    EXPECT_FALSE(content::sound_assets().sounds_made());
     au->play_ambient(music, 0.25f);
     const engine::audio_source& s = *au->ambientAS[static_cast<std::size_t>(au->cur_ambient)]->AS;
     EXPECT_TRUE(s.is_playing());
@@ -302,6 +304,44 @@ TEST(Sounds, TheGameSceneHasTheAudioManagerWithEveryNamedUnit) {
     const std::vector<float> chord = {1.0f, 4.0f / 3, 5.0f / 3, 2.0f, 2.0f, 2.0f};
     for (std::size_t i = 0; i < chord.size(); ++i)
         EXPECT_NEAR(pitches[i], chord[i], 1e-5f) << "coin " << i;
+}
+
+TEST(Sounds, EveryClipIsAsLongBeforeItsSamplesAreMadeAsAfter) {
+    // Runs without a device never make the samples: their play state must be
+    // the one a run with sound has, so every length is known beforehand.
+    content::sound_library lib;
+    struct seen {
+        const engine::audio_clip* clip;
+        std::size_t frames;
+        int channels, rate;
+    };
+    std::vector<seen> before;
+    for (const game::soundUnit* u : lib.named_units())
+        for (const auto& v : u->units) {
+            const engine::audio_clip* c = v.clip.get();
+            ASSERT_NE(c, nullptr) << u->name;
+            EXPECT_FALSE(c->has_samples()) << u->name;
+            EXPECT_GT(c->length(), 0.05f) << u->name;
+            before.push_back({c, c->frames(), c->channels(), c->sample_rate()});
+        }
+    EXPECT_FALSE(lib.sounds_made());
+    EXPECT_FALSE(lib.install_music(lib.music("sunny_lagoon"), true)) << "nothing to install before";
+    lib.finish_music();
+    EXPECT_TRUE(lib.sounds_made());
+    std::size_t at = 0;
+    for (const game::soundUnit* u : lib.named_units())
+        for (const auto& v : u->units) {
+            ASSERT_LT(at, before.size());
+            const seen& b = before[at++];
+            const engine::audio_clip* c = v.clip.get();
+            ASSERT_EQ(c, b.clip) << u->name;
+            EXPECT_TRUE(c->has_samples()) << u->name;
+            EXPECT_EQ(c->frames(), b.frames) << u->name;
+            EXPECT_EQ(c->samples().size(), b.frames * static_cast<std::size_t>(b.channels)) << u->name;
+            EXPECT_EQ(c->channels(), b.channels) << u->name;
+            EXPECT_EQ(c->sample_rate(), b.rate) << u->name;
+        }
+    EXPECT_EQ(at, before.size());
 }
 
 namespace {
@@ -339,27 +379,39 @@ struct handover_scene {
 
 } // namespace
 
-TEST(MusicHandover, ThePlayersMusicIsReadyAtStartAndALateLoopStartsQuietWhenItArrives) {
+TEST(MusicHandover, ALoopPlayedBeforeItIsMadeIsHeardFromWhereItsClockHasGot) {
     handover_scene h;
-    game::soundUnit* night = h.lib.music("moonlit_night");
     game::soundUnit* lagoon = h.lib.music("sunny_lagoon");
-    // Made during the creation step, before any frame.
-    EXPECT_TRUE(h.lib.music_installed(night));
-    EXPECT_FALSE(h.lib.music_installed(lagoon));
+    ASSERT_NE(lagoon, nullptr);
+    const engine::audio_clip* clip = lagoon->units.at(0).clip.get();
+    ASSERT_NE(clip, nullptr);
+    const double dt = 1.0 / 60, length = clip->length();
+    EXPECT_NEAR(length, sounds::music_seconds(*sounds::find_music("sunny_lagoon")), 1e-4);
 
-    h.au->play_ambient(lagoon, 1.0f);
+    h.au->play_ambient(lagoon, 1.0f, false);
     const engine::audio_source& s = *h.au->ambientAS[static_cast<std::size_t>(h.au->cur_ambient)]->AS;
-    // Until its loop is made the unit plays silence, not an error.
     EXPECT_TRUE(s.is_playing());
-    EXPECT_EQ(s.clip.get(), &h.lib.stand_in());
+    EXPECT_EQ(s.clip.get(), clip);
+    h.f->frames(30, dt);
+    EXPECT_FALSE(h.lib.music_installed(lagoon)) << "no sounds are made until they are asked for";
 
+    h.lib.make_sounds();
+    int frames = 30;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(100);
-    while (!h.lib.music_installed(lagoon) && std::chrono::steady_clock::now() < give_up)
-        h.f->frames(1);
+    while (!h.lib.music_installed(lagoon) && std::chrono::steady_clock::now() < give_up) {
+        h.f->frames(1, dt);
+        ++frames;
+    }
     ASSERT_TRUE(h.lib.music_installed(lagoon)) << "the loop never arrived";
+    // Nothing restarts: the same clip, on its clock, at its fade.
     EXPECT_TRUE(s.is_playing());
-    EXPECT_EQ(s.clip.get(), lagoon->units.front().clip.get());
-    EXPECT_LT(s.volume, 0.05f);
-    h.f->frames(30);
-    EXPECT_NEAR(s.volume, 0.5f, 0.05f);
+    EXPECT_EQ(s.clip.get(), clip);
+    EXPECT_TRUE(clip->has_samples());
+    EXPECT_NEAR(s.time(), std::fmod(frames * dt, length), 1e-3);
+    EXPECT_NEAR(s.volume, std::min(1.0, frames * dt), 1e-4) << "the fade in goes on untouched";
+    // The hand-over installs every other loop as its worker finishes it.
+    while (!h.lib.install_ready_music() && std::chrono::steady_clock::now() < give_up)
+        h.f->frames(1, dt);
+    for (const sounds::music_recipe& r : sounds::music_table())
+        EXPECT_TRUE(h.lib.music_installed(h.lib.music(r.name))) << r.name;
 }

@@ -13,23 +13,23 @@ namespace content::sounds {
 namespace {
 
 constexpr effect_info table[] = {
-    {effect::push, "push", 3},
-    {effect::wall_hit, "wall_hit", 2},
-    {effect::glass_break, "glass_break", 2},
-    {effect::claw_catch, "claw_catch", 2},
-    {effect::coin, "coin", 3},
-    {effect::extra_coin, "extra_coin", 2},
-    {effect::collector_take, "collector_take", 1},
-    {effect::collector_bubbles, "collector_bubbles", 2},
-    {effect::gate_close, "gate_close", 1},
-    {effect::star_label, "star_label", 1},
-    {effect::star_meter, "star_meter", 1},
-    {effect::new_parcel, "new_parcel", 1},
-    {effect::heal, "heal", 1},
-    {effect::purchase, "purchase", 1},
-    {effect::click, "click", 1},
-    {effect::countdown_tick, "countdown_tick", 1},
-    {effect::particle_pop, "particle_pop", 3},
+    {effect::push, "push", 3, 0.55f},
+    {effect::wall_hit, "wall_hit", 2, 0.5f},
+    {effect::glass_break, "glass_break", 2, 1.0f},
+    {effect::claw_catch, "claw_catch", 2, 0.6f},
+    {effect::coin, "coin", 3, 0.75f},
+    {effect::extra_coin, "extra_coin", 2, 1.0f},
+    {effect::collector_take, "collector_take", 1, 0.9f},
+    {effect::collector_bubbles, "collector_bubbles", 2, 1.3f},
+    {effect::gate_close, "gate_close", 1, 0.95f},
+    {effect::star_label, "star_label", 1, 1.25f},
+    {effect::star_meter, "star_meter", 1, 1.45f},
+    {effect::new_parcel, "new_parcel", 1, 1.05f},
+    {effect::heal, "heal", 1, 1.35f},
+    {effect::purchase, "purchase", 1, 0.95f},
+    {effect::click, "click", 1, 0.06f},
+    {effect::countdown_tick, "countdown_tick", 1, 0.2f},
+    {effect::particle_pop, "particle_pop", 3, 0.12f},
 };
 
 constexpr float rate_f = static_cast<float>(effect_rate);
@@ -45,8 +45,7 @@ struct partial {
 // A clip under construction: a mono buffer and the tools that add to it.
 class clip {
 public:
-    clip(float seconds, std::uint64_t seed)
-        : s_(static_cast<std::size_t>(seconds * rate_f), 0.0f), rnd_(seed) {}
+    clip(effect id, std::uint64_t seed) : s_(effect_frames(id), 0.0f), rnd_(seed) {}
 
     noise& rnd() { return rnd_; }
     std::vector<float>& samples() { return s_; }
@@ -258,7 +257,7 @@ void random_bubble(clip& c, float t0, float t1, float f0, float f1, float d0, fl
 }
 
 std::vector<float> push(int v) {
-    clip c(0.55f, 101 + static_cast<std::uint64_t>(v));
+    clip c(effect::push, 101 + static_cast<std::uint64_t>(v));
     noise& r = c.rnd();
     const float lift = 1.0f + 0.08f * static_cast<float>(v);
     c.noise_band(0.0f, 0.5f, 320.0f * lift, 1500.0f * lift, 1.3f, 0.9f, 0.035f, 0.11f);
@@ -272,7 +271,7 @@ std::vector<float> push(int v) {
 }
 
 std::vector<float> wall_hit(int v) {
-    clip c(0.5f, 201 + static_cast<std::uint64_t>(v));
+    clip c(effect::wall_hit, 201 + static_cast<std::uint64_t>(v));
     const float low = v == 0 ? 1.0f : 0.88f;
     c.thud(0.0f, 120.0f * low, 55.0f * low, 0.035f, 1.0f, 0.085f, 0.3f);
     c.noise_low(0.0f, 0.15f, 380.0f, 0.5f, 0.002f, 0.025f);
@@ -284,7 +283,7 @@ std::vector<float> wall_hit(int v) {
 }
 
 std::vector<float> glass_break(int v) {
-    clip c(1.0f, 301 + static_cast<std::uint64_t>(v));
+    clip c(effect::glass_break, 301 + static_cast<std::uint64_t>(v));
     noise& r = c.rnd();
     c.noise_high(0.0f, 2200.0f, 0.9f, 0.012f);
     c.thud(0.0f, 95.0f, 60.0f, 0.03f, 0.55f, 0.06f);
@@ -310,7 +309,7 @@ std::vector<float> glass_break(int v) {
 }
 
 std::vector<float> claw_catch(int v) {
-    clip c(0.6f, 401 + static_cast<std::uint64_t>(v));
+    clip c(effect::claw_catch, 401 + static_cast<std::uint64_t>(v));
     const float base = v == 0 ? 420.0f : 470.0f;
     // The magnet's pull, then the clank of metal meeting metal.
     c.glide(0.0f, 0.07f, 620.0f, 210.0f, 0.3f, 0.004f);
@@ -327,7 +326,7 @@ std::vector<float> claw_catch(int v) {
 }
 
 std::vector<float> coin(int v) {
-    clip c(0.75f, 501 + static_cast<std::uint64_t>(v));
+    clip c(effect::coin, 501 + static_cast<std::uint64_t>(v));
     const float hz = midi_hz(C6);
     c.noise_high(0.0f, 5000.0f, 0.04f, 0.0015f);
     if (v == 0) c.bell(0.0f, hz, 0.8f, chime);
@@ -338,7 +337,7 @@ std::vector<float> coin(int v) {
 }
 
 std::vector<float> extra_coin(int v) {
-    clip c(1.0f, 601 + static_cast<std::uint64_t>(v));
+    clip c(effect::extra_coin, 601 + static_cast<std::uint64_t>(v));
     c.noise_high(0.0f, 5000.0f, 0.05f, 0.0015f);
     c.bell(0.0f, midi_hz(C6), 0.7f, v == 0 ? chime : chime_shimmer);
     c.bell(0.035f, midi_hz(G6), 0.55f, chime);
@@ -348,7 +347,7 @@ std::vector<float> extra_coin(int v) {
 }
 
 std::vector<float> collector_take(int) {
-    clip c(0.9f, 701);
+    clip c(effect::collector_take, 701);
     // A gulp, the suction behind it and the hatch clunking shut.
     c.thud(0.0f, 230.0f, 75.0f, 0.09f, 0.8f, 0.13f);
     c.noise_band(0.0f, 0.3f, 1600.0f, 280.0f, 1.6f, 0.45f, 0.03f, 0.09f);
@@ -359,7 +358,7 @@ std::vector<float> collector_take(int) {
 }
 
 std::vector<float> collector_bubbles(int v) {
-    clip c(1.3f, 801 + static_cast<std::uint64_t>(v));
+    clip c(effect::collector_bubbles, 801 + static_cast<std::uint64_t>(v));
     noise& r = c.rnd();
     c.noise_low(0.0f, 1.1f, 700.0f, 0.12f, 0.05f, 0.35f);
     const int n = 26 + r.below(10);
@@ -370,7 +369,7 @@ std::vector<float> collector_bubbles(int v) {
 }
 
 std::vector<float> gate_close(int) {
-    clip c(0.95f, 901);
+    clip c(effect::gate_close, 901);
     c.noise_band(0.0f, 0.34f, 850.0f, 300.0f, 1.4f, 0.35f, 0.12f, 0.08f);
     c.thud(0.3f, 82.0f, 46.0f, 0.05f, 1.0f, 0.15f, 0.25f);
     c.bell(0.3f, 180.0f, 0.35f, {{1.0f, 1.0f, 0.3f}, {2.7f, 0.55f, 0.15f}, {5.1f, 0.3f, 0.08f}});
@@ -380,7 +379,7 @@ std::vector<float> gate_close(int) {
 }
 
 std::vector<float> star_label(int) {
-    clip c(1.25f, 1001);
+    clip c(effect::star_label, 1001);
     const std::array<float, 6> run = {C6, D6, E6, G6, A6, C7};
     for (std::size_t i = 0; i < run.size(); ++i)
         c.bell(0.055f * static_cast<float>(i), midi_hz(run[i]), 0.55f + 0.05f * static_cast<float>(i), chime);
@@ -390,7 +389,7 @@ std::vector<float> star_label(int) {
 }
 
 std::vector<float> star_meter(int) {
-    clip c(1.45f, 1101);
+    clip c(effect::star_meter, 1101);
     const std::array<float, 4> chord = {C5, E5, G5, C6};
     for (std::size_t i = 0; i < chord.size(); ++i)
         c.bell(0.012f * static_cast<float>(i), midi_hz(chord[i]), 0.5f, bell_warm);
@@ -402,7 +401,7 @@ std::vector<float> star_meter(int) {
 }
 
 std::vector<float> new_parcel(int) {
-    clip c(1.05f, 1201);
+    clip c(effect::new_parcel, 1201);
     c.bubble(0.0f, 300.0f, 0.04f, 0.8f, 3.0f);
     c.noise_high(0.0f, 3000.0f, 0.2f, 0.003f);
     c.bell(0.12f, midi_hz(G5), 0.6f, chime);
@@ -413,7 +412,7 @@ std::vector<float> new_parcel(int) {
 }
 
 std::vector<float> heal(int) {
-    clip c(1.35f, 1301);
+    clip c(effect::heal, 1301);
     c.glide(0.0f, 0.75f, 400.0f, 1200.0f, 0.35f, 0.15f);
     c.pad(0.0f, 1.1f, {C5 - 12, G5 - 12, E5}, 0.16f);
     const std::array<float, 4> sparkle = {C6, E6, G6, C7};
@@ -424,7 +423,7 @@ std::vector<float> heal(int) {
 }
 
 std::vector<float> purchase(int) {
-    clip c(0.95f, 1401);
+    clip c(effect::purchase, 1401);
     c.noise_high(0.0f, 4000.0f, 0.15f, 0.004f);
     c.bell(0.0f, midi_hz(E6), 0.55f, chime);
     c.bell(0.07f, midi_hz(C7), 0.55f, chime);
@@ -435,7 +434,7 @@ std::vector<float> purchase(int) {
 }
 
 std::vector<float> click(int) {
-    clip c(0.06f, 1501);
+    clip c(effect::click, 1501);
     c.noise_band(0.0f, 0.03f, 2500.0f, 2200.0f, 2.0f, 0.7f, 0.0005f, 0.004f);
     c.bell(0.0f, 1800.0f, 0.4f, {{1.0f, 1.0f, 0.008f}});
     c.finish(8000.0f, 0.0f, 0.5f, -6.0f);
@@ -443,7 +442,7 @@ std::vector<float> click(int) {
 }
 
 std::vector<float> countdown_tick(int) {
-    clip c(0.2f, 1601);
+    clip c(effect::countdown_tick, 1601);
     // A small woodblock.
     c.bell(0.0f, 1250.0f, 0.8f, {{1.0f, 1.0f, 0.03f}, {2.8f, 0.35f, 0.01f}});
     c.noise_band(0.0f, 0.02f, 1250.0f, 1250.0f, 6.0f, 0.8f, 0.0005f, 0.003f);
@@ -452,7 +451,7 @@ std::vector<float> countdown_tick(int) {
 }
 
 std::vector<float> particle_pop(int v) {
-    clip c(0.12f, 1701 + static_cast<std::uint64_t>(v));
+    clip c(effect::particle_pop, 1701 + static_cast<std::uint64_t>(v));
     c.bubble(0.0f, 800.0f + 250.0f * static_cast<float>(v), 0.022f, 0.8f, 2.0f);
     c.noise_high(0.0f, 3000.0f, 0.08f, 0.0015f);
     c.finish(7000.0f, 0.0f, 0.4f, -6.0f);
@@ -463,6 +462,12 @@ std::vector<float> particle_pop(int v) {
 
 std::span<const effect_info> effect_table() {
     return table;
+}
+
+std::size_t effect_frames(effect id) {
+    for (const effect_info& e : table)
+        if (e.id == id) return static_cast<std::size_t>(e.seconds * rate_f);
+    return 0;
 }
 
 std::vector<float> render_effect(effect id, int variant) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -32,10 +33,14 @@ struct effect_info {
     effect id;
     std::string_view name;
     int variants;
+    float seconds; // every variant is this long
 };
 
 // Every effect with the number of variants it is made in.
 std::span<const effect_info> effect_table();
+// The length of every variant of an effect in frames at `effect_rate`,
+// known without making it.
+std::size_t effect_frames(effect id);
 
 // One variant of an effect; the same samples on every call.
 std::vector<float> render_effect(effect id, int variant);

@@ -82,21 +82,12 @@ int worker_count() {
 
 } // namespace
 
-sound_library::sound_library()
-    : stand_in_("music_stand_in", std::vector<std::int16_t>(sounds::music_rate, 0), 2, sounds::music_rate) {
-    // The music starts first, so the first loop is under way while the
-    // short clips are made.
-    make_music_units();
-    start_music();
-    const auto t0 = std::chrono::steady_clock::now();
-    make_effects();
+sound_library::sound_library() {
+    make_effect_clips();
     make_effect_units();
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    make_music_units();
     for (const auto& u : units_)
         named_.push_back(u.get());
-    engine::log_info("sounds: ", clips_.size(), " clips made in ", static_cast<int>(ms), " ms; ",
-                     jobs_.size(), " music loops under way on ", workers_.size(), " threads");
 }
 
 sound_library::~sound_library() {
@@ -105,14 +96,33 @@ sound_library::~sound_library() {
         if (w.joinable()) w.join();
 }
 
-void sound_library::make_effects() {
+void sound_library::make_effect_clips() {
     for (const sounds::effect_info& e : sounds::effect_table())
-        for (int v = 0; v < e.variants; ++v) {
-            const std::vector<float> samples = sounds::render_effect(e.id, v);
-            const std::string name = std::string(e.name) + "_" + std::to_string(v);
+        for (int v = 0; v < e.variants; ++v)
             clips_.push_back(std::make_unique<engine::audio_clip>(
-                engine::audio_clip::from_float(name, samples, 1, sounds::effect_rate)));
+                engine::audio_clip::of_length(std::string(e.name) + "_" + std::to_string(v),
+                                              sounds::effect_frames(e.id), 1, sounds::effect_rate)));
+}
+
+void sound_library::make_sounds() {
+    if (made_) return;
+    made_ = true;
+    // The music starts first, so the first loop is under way while the
+    // short clips are made.
+    start_music();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::size_t at = 0;
+    for (const sounds::effect_info& e : sounds::effect_table())
+        for (int v = 0; v < e.variants; ++v, ++at) {
+            const std::vector<float> samples = sounds::render_effect(e.id, v);
+            std::vector<std::int16_t> pcm(samples.size());
+            sounds::to_pcm16(samples, pcm);
+            clips_[at]->set_samples(std::move(pcm));
         }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    engine::log_info("sounds: ", clips_.size(), " clips made in ", static_cast<int>(ms), " ms; ",
+                     jobs_.size(), " music loops under way on ", workers_.size(), " threads");
 }
 
 std::vector<const engine::audio_clip*> sound_library::clips_of(sounds::effect id) const {
@@ -154,15 +164,17 @@ void sound_library::make_effect_units() {
 }
 
 void sound_library::make_music_units() {
-    // One variant each, plain stereo, its clip given when its loop is made.
+    // One variant each, plain stereo, its clip as long as its loop from the start.
     for (const sounds::music_recipe& r : sounds::music_table()) {
+        auto job = std::make_unique<music_job>();
+        job->recipe = &r;
+        job->clip = std::make_unique<engine::audio_clip>(
+            engine::audio_clip::of_length(r.name, sounds::music_frames(r), 2, sounds::music_rate));
         auto u = std::make_unique<game::soundUnit>();
         u->name = r.name;
         u->units.resize(1);
-        u->units.front().clip = &stand_in_;
+        u->units.front().clip = job->clip.get();
         u->spatial = 0;
-        auto job = std::make_unique<music_job>();
-        job->recipe = &r;
         job->unit = u.get();
         jobs_.push_back(std::move(job));
         units_.push_back(std::move(u));
@@ -231,10 +243,10 @@ void sound_library::work(worker_slot slot) {
     }
 }
 
-bool sound_library::install_music(game::soundUnit* u, bool wait) {
+bool sound_library::install_music(const game::soundUnit* u, bool wait) {
     music_job* job = job_of(u);
-    if (!job) return false;
-    if (job->clip) return true;
+    if (!job || !made_) return false;
+    if (job->clip->has_samples()) return true;
     int state = job->state.load(std::memory_order_acquire);
     if (state == pending && wait && claim(*job)) {
         // No worker has reached it yet: the caller is waiting anyway.
@@ -242,7 +254,6 @@ bool sound_library::install_music(game::soundUnit* u, bool wait) {
         worker_slot slot;
         slot.renderer = std::make_unique<sounds::music_renderer>(frames);
         slot.mix.reserve(2 * frames);
-        job->pcm.reserve(2 * frames);
         render(*job, slot);
         state = job->state.load(std::memory_order_acquire);
     }
@@ -251,19 +262,27 @@ bool sound_library::install_music(game::soundUnit* u, bool wait) {
         state = job->state.load(std::memory_order_acquire);
     }
     if (state != done) return false;
-    job->clip =
-        std::make_unique<engine::audio_clip>(job->recipe->name, std::move(job->pcm), 2, sounds::music_rate);
-    for (game::soundUnit::_units& variant : u->units)
-        variant.clip = job->clip.get();
+    if (!job->clip->set_samples(std::move(job->pcm))) return false;
+    ++installed_;
     return true;
+}
+
+bool sound_library::install_ready_music() {
+    if (!made_) return false;
+    if (installed_ == static_cast<int>(jobs_.size())) return true;
+    for (auto& job : jobs_)
+        if (!job->clip->has_samples() && job->state.load(std::memory_order_acquire) == done)
+            install_music(job->unit, false);
+    return installed_ == static_cast<int>(jobs_.size());
 }
 
 bool sound_library::music_installed(const game::soundUnit* u) const {
     const music_job* job = job_of(u);
-    return job && job->clip;
+    return job && job->clip->has_samples();
 }
 
 void sound_library::finish_music() {
+    make_sounds();
     for (auto& job : jobs_)
         install_music(job->unit, true);
 }
@@ -275,9 +294,12 @@ sound_library& sound_assets() {
 
 void build_audio(engine::scene& s, game::G& registry) {
     sound_library& lib = sound_assets();
+    engine::audio_engine& engine = s.ctx().service<engine::audio_engine>();
+    // Runs that cannot be heard never pay for the samples.
+    if (engine.backend() == engine::audio_backend::openal) lib.make_sounds();
     engine::scene_object& obj = s.create("AUDIO");
     auto& manager = obj.add_component<game::audio>();
-    manager.AUDIO_MIXER = &s.ctx().service<engine::audio_engine>();
+    manager.AUDIO_MIXER = &engine;
     manager.click_sound = lib.unit("click");
     manager.sUnits = lib.named_units();
 

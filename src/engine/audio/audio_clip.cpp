@@ -25,6 +25,28 @@ audio_clip::audio_clip(std::string_view name, std::vector<std::int16_t> samples,
         log_warning("audio: clip '", name, "' ends in a partial frame; ", extra, " sample dropped");
         samples_.resize(samples_.size() - extra);
     }
+    frames_ = samples_.size() / static_cast<std::size_t>(channels);
+}
+
+audio_clip audio_clip::of_length(std::string_view name, std::size_t frames, int channels, int sample_rate) {
+    audio_clip c(name, {}, channels, sample_rate);
+    if (c.channels_ == channels && c.sample_rate_ == sample_rate && channels > 0 && sample_rate > 0)
+        c.frames_ = frames;
+    return c;
+}
+
+bool audio_clip::set_samples(std::vector<std::int16_t> samples) {
+    if (has_samples()) {
+        log_error("audio: clip '", name_, "' already has its samples; kept them");
+        return false;
+    }
+    if (samples.size() != frames_ * static_cast<std::size_t>(channels_)) {
+        log_error("audio: clip '", name_, "' is ", frames_, " frames long; ", samples.size(), " samples for ",
+                  channels_, " channels do not fit");
+        return false;
+    }
+    samples_ = std::move(samples);
+    return true;
 }
 
 audio_clip audio_clip::from_float(std::string_view name, std::span<const float> samples, int channels,

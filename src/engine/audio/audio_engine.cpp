@@ -44,7 +44,9 @@ void audio_engine::open_openal() {
     std::string why_not;
     out_ = detail::openal_output::open(why_not);
     if (!out_) {
-        log_warning("audio: silent backend (", why_not, "); the game runs on without sound");
+        log_warning("audio: silent backend (", why_not, "); the game runs on without sound",
+                    detail::openal_output::library_quiet() ? " (ALSOFT_LOGLEVEL=3 shows OpenAL's own report)"
+                                                           : "");
         return;
     }
     backend_ = audio_backend::openal;
@@ -167,19 +169,32 @@ void audio_engine::begin(audio_source& s, double late) {
     r.position = head.position;
     r.delay_left = 0;
     r.playing_clip = s.clip;
-    r.simulated = true;
+    r.refused = false;
+    sound(s);
+}
+
+void audio_engine::sound(audio_source& s) {
+    auto& r = s.run_;
     if (!out_ || !r.voice) return;
+    const audio_clip* c = r.playing_clip.get();
+    // A clip still waiting for its samples is heard once they come.
+    if (!c || !c->has_samples()) {
+        if (r.sounding) out_->stop(r.voice);
+        r.sounding = false;
+        return;
+    }
     send_parameters(s, true);
-    if (out_->start(r.voice, c, static_cast<float>(head.position))) {
-        r.simulated = false;
-    } else {
-        log_warning("audio: '", s.object().name(), "' plays clip '", c.name(), "' unheard");
+    r.sounding = out_->start(r.voice, *c, static_cast<float>(r.position));
+    if (!r.sounding) {
+        r.refused = true;
+        log_warning("audio: '", s.object().name(), "' plays clip '", c->name(), "' unheard");
     }
 }
 
 void audio_engine::halt(audio_source& s) {
     auto& r = s.run_;
-    if (out_ && r.voice && r.phase == audio_source::state::playing && !r.simulated) out_->stop(r.voice);
+    if (out_ && r.voice && r.sounding) out_->stop(r.voice);
+    r.sounding = false;
     r.phase = audio_source::state::stopped;
     r.position = 0;
     r.delay_left = 0;
@@ -188,7 +203,9 @@ void audio_engine::halt(audio_source& s) {
 
 void audio_engine::seek(audio_source& s, double seconds) {
     s.run_.position = seconds;
-    if (out_ && s.run_.voice && !s.run_.simulated) out_->seek(s.run_.voice, static_cast<float>(seconds));
+    // Started again at the new place: a voice that has run out by itself
+    // comes back as well.
+    if (s.run_.sounding) sound(s);
 }
 
 void audio_engine::send_parameters(audio_source& s, bool force) {
@@ -257,22 +274,19 @@ void audio_engine::end_frame(float unscaled_dt) {
             begin(s, -r.delay_left);
             continue;
         }
-        if (r.simulated) {
-            audio_math::playhead head = audio_math::advance_playhead(r.position, step * effective_pitch(s),
-                                                                     playing->length(), s.loop);
-            if (!head.playing) {
-                halt(s);
-                continue;
-            }
-            r.position = head.position;
-        } else {
-            double at = 0;
-            if (!out_->query(r.voice, at)) {
-                halt(s);
-                continue;
-            }
-            r.position = at;
+        // The clock alone moves the play on, whatever the device is doing.
+        audio_math::playhead head =
+            audio_math::advance_playhead(r.position, step * effective_pitch(s), playing->length(), s.loop);
+        if (!head.playing) {
+            halt(s);
+            continue;
+        }
+        r.position = head.position;
+        if (!out_ || !r.voice) continue;
+        if (r.sounding) {
             send_parameters(s, false);
+        } else if (!r.refused && playing->has_samples()) {
+            sound(s); // its samples came while it played unheard
         }
     }
     if (out_) out_->collect_buffers();

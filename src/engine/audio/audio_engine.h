@@ -22,11 +22,14 @@ enum class audio_backend { silent, openal };
 
 // The audio service: the device, the listener, the one mixer and every source.
 // It runs on OpenAL Soft when a device opens; otherwise (no device, headless
-// runs, --no-audio) on a silent backend that keeps exactly the same play state
-// on the frame clock, so game logic cannot tell the two apart.
+// runs, --no-audio) on a silent backend. The play state is the same on both:
+// it lives in the sources and runs on the frame clock alone, and the device is
+// only told to play, stop and seek, never asked what it did. So game logic,
+// which reads it, cannot tell the two apart.
 //
-// All play state moves on at the end of each frame (`end_frame`), by the real
-// frame time: sources started during a frame begin counting at the next one.
+// All play state moves on at the end of each frame (`end_frame`), by the
+// unscaled frame time times the effective pitch: sources started during a
+// frame begin counting at the next one.
 class audio_engine : public context_service {
 public:
     // Picks the backend: silent for headless runs and when audio is disabled,
@@ -79,6 +82,8 @@ private:
 
     // Starts `s` from its cue after `late` seconds of clip time already gone.
     void begin(audio_source& s, double late);
+    // Has the device play `s` from its play position, when it can be heard.
+    void sound(audio_source& s);
     void halt(audio_source& s);
     void seek(audio_source& s, double seconds);
     void send_parameters(audio_source& s, bool force);

@@ -4,6 +4,7 @@
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/state_digest.h"
 
 #include <cmath>
 
@@ -96,6 +97,21 @@ void audio_source::on_enable() {
 
 void audio_source::on_disable() {
     stop();
+}
+
+void audio_source::digest(state_digest& d) const {
+    // What game code can read back or set; never what the device did.
+    d.add(volume);
+    d.add(pitch);
+    d.add(spatial_blend);
+    d.add(mute);
+    d.add(loop);
+    d.add(static_cast<int>(run_.phase));
+    d.add(run_.position);
+    d.add(run_.delay_left);
+    d.add(run_.cue);
+    const audio_clip* c = clip.get();
+    d.add(std::string_view(c ? c->name() : std::string_view{}));
 }
 
 audio_source::~audio_source() {

@@ -16,8 +16,9 @@ class audio_engine;
 enum class audio_output_group { mixer, none };
 
 // Plays a clip at its object's position. All sources play through the audio
-// engine (`ctx().service<audio_engine>()`), which moves them every frame and
-// keeps the same play state whether a device is open or not.
+// engine (`ctx().service<audio_engine>()`), which moves them every frame. The
+// play state (playing, waiting, position) runs on the frame clock alone, the
+// same whether a device is open or not; the device only follows it.
 //
 // A source whose object deactivates (or that is disabled) stops; enabling it
 // again does not resume it, but a `play_on_awake` source starts afresh.
@@ -52,6 +53,7 @@ public:
 
     void on_enable() override;
     void on_disable() override;
+    void digest(state_digest& d) const override;
     ~audio_source() override;
 
 private:
@@ -74,8 +76,11 @@ private:
         runtime& operator=(const runtime&) = delete;
 
         audio_engine* engine = nullptr;
-        unsigned voice = 0;    // the OpenAL source, 0 when there is none
-        bool simulated = true; // this play runs on the clock alone (silent backend, or OpenAL failed)
+        unsigned voice = 0; // the OpenAL source, 0 when there is none
+        // The device's side of this play: told to play it, or refused it (no
+        // second try until the next play). Never read by the play state.
+        bool sounding = false;
+        bool refused = false;
         state phase = state::stopped;
         double position = 0;   // while playing
         double delay_left = 0; // while waiting

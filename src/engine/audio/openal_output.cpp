@@ -8,6 +8,14 @@
 #include <AL/efx-presets.h>
 #include <AL/efx.h>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <unistd.h>
+#define WD_QUIET_STDERR 1
+#endif
 
 namespace engine::detail {
 
@@ -47,6 +55,57 @@ template <class F> F al_function(const char* name) {
     return reinterpret_cast<F>(alGetProcAddress(name));
 }
 
+// OpenAL Soft, and the drivers it tries under it (ALSA above all), report a
+// missing device on stderr in many lines of their own; we say it once, in
+// ours. Whoever asks for OpenAL's own log with ALSOFT_LOGLEVEL gets all of it.
+bool library_kept_quiet() {
+    static const bool quiet = [] {
+        if (std::getenv("ALSOFT_LOGLEVEL")) return false;
+            // Read once, by OpenAL's first call.
+#if defined(_WIN32)
+        return _putenv_s("ALSOFT_LOGLEVEL", "0") == 0;
+#else
+        return setenv("ALSOFT_LOGLEVEL", "0", 0) == 0;
+#endif
+    }();
+    return quiet;
+}
+
+// Sends stderr nowhere while the device opens: what the drivers under OpenAL
+// print cannot be turned off any other way.
+class quiet_stderr {
+public:
+    explicit quiet_stderr(bool wanted) {
+#ifdef WD_QUIET_STDERR
+        if (!wanted) return;
+        std::fflush(stderr);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        saved_ = ::dup(2);
+        if (saved_ < 0 || ::dup2(null, 2) < 0) {
+            if (saved_ >= 0) ::close(saved_);
+            saved_ = -1;
+        }
+        ::close(null);
+#else
+        (void)wanted;
+#endif
+    }
+    ~quiet_stderr() {
+#ifdef WD_QUIET_STDERR
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+#endif
+    }
+    quiet_stderr(const quiet_stderr&) = delete;
+    quiet_stderr& operator=(const quiet_stderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 ALCdevice* as_device(void* p) {
     return static_cast<ALCdevice*>(p);
 }
@@ -67,27 +126,37 @@ struct openal_output::efx_functions {
     LPALAUXILIARYEFFECTSLOTI sloti = nullptr;
 };
 
+bool openal_output::library_quiet() {
+    return library_kept_quiet();
+}
+
 std::unique_ptr<openal_output> openal_output::open(std::string& why_not) {
-    ALCdevice* device = alcOpenDevice(nullptr);
-    if (!device) {
-        why_not = "no audio device could be opened";
-        return nullptr;
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    {
+        quiet_stderr hush(library_kept_quiet());
+        device = alcOpenDevice(nullptr);
+        if (!device) {
+            why_not = "no audio device could be opened";
+            return nullptr;
+        }
+        bool efx = alcIsExtensionPresent(device, ALC_EXT_EFX_NAME) == ALC_TRUE;
+        const ALCint with_send[] = {ALC_MAX_AUXILIARY_SENDS, 1, 0};
+        context = alcCreateContext(device, efx ? with_send : nullptr);
+        if (!context) {
+            why_not =
+                "the audio device refused a context (ALC error " + std::to_string(alcGetError(device)) + ")";
+            alcCloseDevice(device);
+            return nullptr;
+        }
+        if (alcMakeContextCurrent(context) != ALC_TRUE) {
+            why_not = "the audio context could not be made current";
+            alcDestroyContext(context);
+            alcCloseDevice(device);
+            return nullptr;
+        }
     }
     bool efx = alcIsExtensionPresent(device, ALC_EXT_EFX_NAME) == ALC_TRUE;
-    const ALCint with_send[] = {ALC_MAX_AUXILIARY_SENDS, 1, 0};
-    ALCcontext* context = alcCreateContext(device, efx ? with_send : nullptr);
-    if (!context) {
-        why_not =
-            "the audio device refused a context (ALC error " + std::to_string(alcGetError(device)) + ")";
-        alcCloseDevice(device);
-        return nullptr;
-    }
-    if (alcMakeContextCurrent(context) != ALC_TRUE) {
-        why_not = "the audio context could not be made current";
-        alcDestroyContext(context);
-        alcCloseDevice(device);
-        return nullptr;
-    }
     std::unique_ptr<openal_output> out(new openal_output());
     out->device_ = device;
     out->context_ = context;
@@ -169,7 +238,7 @@ unsigned openal_output::buffer_for(const audio_clip& clip) {
     for (const buffer_entry& b : buffers_)
         if (b.clip == &clip && !b.life.expired()) return b.id;
     std::size_t bytes = clip.samples().size() * sizeof(std::int16_t);
-    if (clip.empty() || bytes > static_cast<std::size_t>(INT_MAX)) {
+    if (!clip.has_samples() || bytes > static_cast<std::size_t>(INT_MAX)) {
         log_error("audio: clip '", clip.name(), "' cannot be uploaded (", clip.frames(), " frames)");
         return 0;
     }
@@ -227,25 +296,6 @@ void openal_output::stop(unsigned voice) {
     alSourceStop(voice);
     alSourcei(voice, AL_BUFFER, 0);
     failed("stopping a source");
-}
-
-void openal_output::seek(unsigned voice, float seconds) {
-    alSourcef(voice, AL_SEC_OFFSET, seconds);
-    failed("setting a play position");
-}
-
-bool openal_output::query(unsigned voice, double& position) {
-    ALint state = AL_STOPPED;
-    alGetSourcei(voice, AL_SOURCE_STATE, &state);
-    if (state == AL_PLAYING) {
-        ALfloat at = 0;
-        alGetSourcef(voice, AL_SEC_OFFSET, &at);
-        position = at;
-        return !failed("reading a source");
-    }
-    alSourcei(voice, AL_BUFFER, 0); // lets the buffer go once its clip is gone
-    failed("reading a source");
-    return false;
 }
 
 void openal_output::set_gain(unsigned voice, float gain) {

@@ -17,11 +17,16 @@ namespace engine::detail {
 // Everything the audio engine asks of OpenAL Soft: one device and context,
 // sources ("voices"), clip buffers uploaded on first play, the listener and
 // EFX reverb slots. AL errors are logged (the first few) and never thrown.
+// It is told what to play and never asked what it played: the play state
+// lives in the engine, on the frame clock.
 class openal_output {
 public:
     // Opens the default device; nullptr, with the reason in `why_not`, when
-    // there is none.
+    // there is none. OpenAL's own messages are kept off stderr unless the user
+    // asked for them (ALSOFT_LOGLEVEL).
     static std::unique_ptr<openal_output> open(std::string& why_not);
+    // OpenAL's own log is off: the user did not ask for it.
+    static bool library_quiet();
     ~openal_output();
     openal_output(const openal_output&) = delete;
     openal_output& operator=(const openal_output&) = delete;
@@ -34,13 +39,10 @@ public:
     unsigned create_voice();
     void destroy_voice(unsigned voice);
     // Binds the clip (uploading it on first use), seeks and plays. False when
-    // OpenAL refused; the reason is logged.
+    // OpenAL refused, or the clip has no samples yet; the reason is logged.
     bool start(unsigned voice, const audio_clip& clip, float offset);
     // Stops and lets go of the clip's buffer.
     void stop(unsigned voice);
-    void seek(unsigned voice, float seconds);
-    // True while OpenAL still plays the voice, with its position in seconds.
-    bool query(unsigned voice, double& position);
 
     void set_gain(unsigned voice, float gain);
     void set_pitch(unsigned voice, float pitch);

@@ -96,6 +96,14 @@ void audio::play_ambient(soundUnit* SU, float speed) {
 
 void audio::play_ambient(soundUnit* SU, float speed, bool random_place) {
     if (SU == currentAMBIENT) return;
+    if (SU && SU->units.empty()) {
+        // Nothing to play: switching to it would only fade the music out.
+        if (!warned_no_variants) {
+            warned_no_variants = true;
+            engine::log_warning("audio: music '", SU->name, "' has no clip; the music stays as it was");
+        }
+        return;
+    }
     fade_ambient_speed = speed;
     ++cur_ambient;
     if (cur_ambient >= static_cast<int>(ambientAS.size()) || cur_ambient < 0) cur_ambient = 0;

@@ -71,6 +71,7 @@ public:
 private:
     float old_timescale = 0;
     bool warned_no_ambient = false;
+    bool warned_no_variants = false;
 };
 
 } // namespace game

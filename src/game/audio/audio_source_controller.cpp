@@ -1,6 +1,7 @@
 #include "game/audio/audio_source_controller.h"
 
 #include "engine/core/context.h"
+#include "engine/core/state_digest.h"
 #include "game/audio/audio.h"
 #include "game/core/G.h"
 
@@ -40,6 +41,12 @@ void audio_source_controller::remap(const engine::ref_remapper& r) {
     r(AS);
     r(TR);
     r(linkTR);
+}
+
+void audio_source_controller::digest(engine::state_digest& d) const {
+    // A pending start keeps the source busy, so it steers which source a play takes.
+    d.add(delay);
+    d.add(linkTR.get() != nullptr);
 }
 
 bool audio_source_controller::is_free() const {

@@ -23,6 +23,7 @@ public:
     void on_disable() override;
     void update() override;
     void remap(const engine::ref_remapper& r) override;
+    void digest(engine::state_digest& d) const override;
 
     // Free for a one-shot: nothing playing and no start pending.
     bool is_free() const;

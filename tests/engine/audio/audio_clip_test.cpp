@@ -55,3 +55,49 @@ TEST(AudioClip, TrailingHalfFrameOfStereoIsDropped) {
     EXPECT_EQ(c.samples(), (std::vector<std::int16_t>{1, 2, 3, 4}));
     EXPECT_NE(log.find("partial frame"), std::string::npos) << log;
 }
+
+TEST(AudioClip, AClipMadeByItsLengthTakesItsSamplesOnceAndOnlyThoseThatFit) {
+    audio_clip c = audio_clip::of_length("later", 6000, 2, 8000);
+    EXPECT_EQ(c.frames(), 6000u);
+    EXPECT_FLOAT_EQ(c.length(), 0.75f);
+    EXPECT_FALSE(c.empty());
+    EXPECT_FALSE(c.has_samples());
+    EXPECT_TRUE(c.samples().empty());
+
+    struct row {
+        std::size_t samples;
+        const char* says;
+    };
+    for (row r : {row{6000, "do not fit"}, row{12001, "do not fit"}, row{0, "do not fit"}}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.set_samples(std::vector<std::int16_t>(r.samples, 7))) << r.samples;
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(r.says), std::string::npos) << log;
+        EXPECT_FALSE(c.has_samples());
+    }
+    EXPECT_TRUE(c.set_samples(std::vector<std::int16_t>(12000, 7)));
+    EXPECT_TRUE(c.has_samples());
+    EXPECT_EQ(c.frames(), 6000u);
+    // Once given, they stay: an uploaded copy must never go stale.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(c.set_samples(std::vector<std::int16_t>(12000, 9)));
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("already has its samples"), std::string::npos) << log;
+    EXPECT_EQ(c.samples().front(), 7);
+    // A clip made from samples has them already.
+    audio_clip full("full", std::vector<std::int16_t>(10, 1), 1, 8000);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(full.set_samples(std::vector<std::int16_t>(10, 2)));
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(AudioClip, ABadFormatMadeByItsLengthIsEmpty) {
+    for (auto [channels, rate] : {std::pair{3, 8000}, std::pair{0, 8000}, std::pair{1, 0}}) {
+        testing::internal::CaptureStderr();
+        audio_clip c = audio_clip::of_length("bad", 600, channels, rate);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(c.empty()) << channels << " channels at " << rate;
+        EXPECT_EQ(c.length(), 0.0f);
+        EXPECT_NE(log.find("[error] audio: clip 'bad'"), std::string::npos) << log;
+    }
+}

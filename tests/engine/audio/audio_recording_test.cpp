@@ -275,3 +275,65 @@ TEST(AudioRecording, NoDeviceFallsBackToTheSilentBackendWithTheSameState) {
     });
     expect_child_passed(out);
 }
+
+TEST(AudioRecording, AClipWhoseSamplesComeLateIsHeardFromWhereItsClockHasGot) {
+    scratch_dir dir;
+    fs::path wav = dir.path / "late.wav";
+    child_outcome out = run_in_child([&](std::string& msg) {
+        use_wave_writer(dir.path, wav);
+        // A quiet first half and a loud second half: what is heard tells where it started.
+        std::vector<float> pcm(44100);
+        for (std::size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = (i < 22050 ? 0.05f : 0.5f) * std::sin(2.0f * 3.14159265f * 440.0f * i / 44100.0f);
+        const audio_clip made = audio_clip::from_float("made", pcm, 1, 44100);
+        audio_clip late = audio_clip::of_length("late", made.frames(), 1, 44100);
+        float at_samples = 0;
+        {
+            context ctx(preference_store::open_in_memory());
+            ctx.headless = false;
+            ctx.audio_disabled = false;
+            real_clock clock;
+            if (ctx.service<audio_engine>().backend() != audio_backend::openal) {
+                msg = "OpenAL Soft's wave writer backend did not open; nothing to record";
+                return child_skipped;
+            }
+            audio_source* src = nullptr;
+            ctx.register_scene("rec",
+                               [&](scene& s) { src = &s.create("speaker").add_component<audio_source>(); });
+            ctx.load_scene("rec");
+            src->clip = &late;
+            src->play();
+            clock.wait(ctx, 0.3);
+            at_samples = src->time();
+            late.set_samples(made.samples());
+            if (!clock.until_stopped(ctx, *src, 3.0)) {
+                msg = "the 1 s clip still played after 3 s more";
+                return 1;
+            }
+            clock.wait(ctx, 0.2);
+        }
+        std::string why;
+        std::optional<wave> w = read_wave(wav, why);
+        if (!w) {
+            msg = "the recording cannot be read: " + why;
+            return 1;
+        }
+        std::vector<std::pair<double, double>> heard = loud_runs(*w, 0.005), loud = loud_runs(*w, 0.1);
+        if (heard.size() != 1 || loud.size() != 1) {
+            msg = "expected one stretch of sound with one loud part, found " + std::to_string(heard.size()) +
+                  " and " + std::to_string(loud.size());
+            return 1;
+        }
+        const double quiet_for = loud[0].first - heard[0].first, loud_for = loud[0].second - loud[0].first;
+        std::ostringstream report;
+        report << "samples came at " << at_samples << " s; quiet for " << quiet_for << " s, loud for "
+               << loud_for << " s";
+        msg = report.str();
+        // The rest of the clip, not the whole of it from the top.
+        if (at_samples < 0.2f || std::fabs(quiet_for - (0.5 - at_samples)) > 0.1 ||
+            std::fabs(loud_for - 0.5) > 0.1)
+            return 1;
+        return 0;
+    });
+    expect_child_passed(out);
+}

@@ -330,6 +330,34 @@ TEST(AudioSilentSource, ChangingOrLosingTheClipWhilePlayingStopsIt) {
     EXPECT_EQ(s.clip.get(), nullptr);
 }
 
+TEST(AudioSilentSource, AClipKnownByItsLengthPlaysExactlyAsTheMadeOneDoes) {
+    for (bool loop : {false, true}) {
+        test::audio_fixture f;
+        const audio_clip made = test::tone("made", 0.4f);
+        const audio_clip later = audio_clip::of_length("later", made.frames(), 1, made.sample_rate());
+        audio_source *a = nullptr, *b = nullptr;
+        f.load([&](scene& sc) {
+            a = &sc.create("a").add_component<audio_source>();
+            b = &sc.create("b").add_component<audio_source>();
+        });
+        a->clip = &made;
+        b->clip = &later;
+        for (audio_source* s : {a, b}) {
+            s->pitch = 1.3f;
+            s->loop = loop;
+            s->play();
+        }
+        bool ended = false;
+        for (int i = 0; i < 40; ++i) {
+            f.ctx.run_frame(1.0 / 60 + 0.004 * (i % 3));
+            ASSERT_EQ(a->is_playing(), b->is_playing()) << "frame " << i;
+            ASSERT_EQ(a->time(), b->time()) << "frame " << i;
+            ended = ended || !a->is_playing();
+        }
+        EXPECT_EQ(ended, !loop);
+    }
+}
+
 TEST(AudioSilentSource, ACopyStartsStoppedWithTheDesignersFields) {
     test::audio_fixture f;
     audio_clip clip = test::tone("long", 3.0f);

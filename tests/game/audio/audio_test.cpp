@@ -100,6 +100,46 @@ TEST_F(Audio, AskingForTheMusicThatPlaysChangesNothing) {
     EXPECT_FALSE(fx.ambient(0).is_playing());
 }
 
+TEST_F(Audio, MusicWithoutVariantsLeavesTheMusicAsItWas) {
+    // One ambient source: the ring comes back to the very source playing now.
+    // Two: the other one is still fading the previous music out.
+    for (int ambient : {1, 2}) {
+        launch({.ambient = ambient});
+        game::audio& au = *fx.AUDIO;
+        soundUnit hollow = test::make_unit("hollow", {});
+        au.play_ambient(&A, 0.5f);
+        fx.frames(60);
+        au.play_ambient(&B, 0.5f);
+        fx.frames(30);
+        const int cur = au.cur_ambient;
+        auto& playing = fx.ambient(static_cast<std::size_t>(cur));
+        const float volume = playing.volume, time = playing.time();
+        const auto draws = fx.ctx().random.state();
+        testing::internal::CaptureStderr();
+        au.play_ambient(&hollow, 0.25f);
+        au.play_ambient(&hollow, 0.25f, false);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(au.currentAMBIENT, &B) << ambient;
+        EXPECT_EQ(au.cur_ambient, cur) << ambient;
+        EXPECT_EQ(au.fade_ambient_speed, 0.5f) << ambient;
+        EXPECT_EQ(playing.clip.get(), reef.get()) << ambient;
+        EXPECT_EQ(playing.volume, volume) << ambient;
+        EXPECT_EQ(playing.time(), time) << ambient;
+        const auto after = fx.ctx().random.state();
+        EXPECT_TRUE(std::equal(std::begin(after.s), std::end(after.s), std::begin(draws.s)))
+            << "no draw from the shared generator";
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("music 'hollow' has no clip"), std::string::npos) << log;
+        // The music goes on fading in to its volume, as if nothing was asked.
+        fx.frames(120);
+        EXPECT_TRUE(playing.is_playing()) << ambient;
+        EXPECT_EQ(playing.volume, 0.5f) << ambient;
+        if (ambient == 2) {
+            EXPECT_FALSE(fx.ambient(1).is_playing());
+        }
+    }
+}
+
 TEST_F(Audio, NoMusicFadesTheLastOneOut) {
     launch();
     game::audio& au = *fx.AUDIO;

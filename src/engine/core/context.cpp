@@ -14,6 +14,7 @@ context::context(std::unique_ptr<preference_store> prefs) : prefs_(std::move(pre
 }
 
 context::~context() {
+    loading_ = true; // a scene asked for while this one is torn down is never built
     scene_.reset();
 }
 

@@ -359,6 +359,26 @@ TEST(FrameLoop, LoadSceneOutsideAFrameIsImmediateAndFromABuildOrATeardownWaitsFo
     f.frames(1); // the teardown's request
     EXPECT_EQ(f.ctx.current_scene()->name(), "other");
 
+    // Nor when the whole context goes: nothing is built for a context that is
+    // being destroyed.
+    for (bool framed : {false, true}) {
+        int built = 0;
+        {
+            test::core_fixture dying;
+            dying.ctx.register_scene("other", [&](scene& s) {
+                ++built;
+                s.create("o");
+            });
+            dying.load([&](scene& s) {
+                auto& l = s.create("loader").add_component<loader>();
+                l.when = loader::from::destroy;
+                l.log = &log;
+            });
+            if (framed) dying.frames(1);
+        }
+        EXPECT_EQ(built, 0) << framed;
+    }
+
     // An unknown name is refused at once, in a frame or not.
     EXPECT_FALSE(f.ctx.load_scene("nowhere"));
     log.clear();

@@ -98,7 +98,9 @@ struct run {
     int bumps = 0;
 };
 
-run play(const std::vector<double>& track) {
+// `drawn` runs every frame through a render pass, as a window does: the drawn
+// poses swapped in and out must leave no trace in the game.
+run play(const std::vector<double>& track, bool drawn = false) {
     engine::context ctx(engine::preference_store::open_in_memory());
     ctx.headless = true;
     ctx.audio_disabled = true;
@@ -112,16 +114,20 @@ run play(const std::vector<double>& track) {
     ctx.set_input_source(&input);
     run r;
     EXPECT_TRUE(ctx.load_scene("game+drift"));
-    for (double dt : track) {
-        ctx.run_frame(dt);
-        r.digests.push_back(engine::digest_state(ctx));
-    }
+    float drawn_x = 0;
     engine::scene_object* ball = ctx.current_scene()->find("ball");
     EXPECT_NE(ball, nullptr);
-    if (ball) {
-        r.ball = ball->transform().position();
-        r.bumps = ball->get_component<drifter>()->bumps;
+    if (!ball) return r;
+    const std::function<void()> render = [&] { drawn_x += ball->transform().position().x; };
+    for (double dt : track) {
+        if (drawn)
+            ctx.run_frame(dt, render);
+        else
+            ctx.run_frame(dt);
+        r.digests.push_back(engine::digest_state(ctx));
     }
+    r.ball = ball->transform().position();
+    r.bumps = ball->get_component<drifter>()->bumps;
     return r;
 }
 
@@ -130,7 +136,7 @@ run play(const std::vector<double>& track) {
 TEST(FrameDeterminism, AJitteredTrackOfTheGameSceneRepeatsItselfExactly) {
     const std::vector<double> track = jittered_track(7, 320);
     const run a = play(track);
-    const run b = play(track);
+    const run b = play(track, true);
     ASSERT_EQ(a.digests.size(), track.size());
     ASSERT_EQ(b.digests.size(), track.size());
     for (std::size_t i = 0; i < track.size(); ++i)

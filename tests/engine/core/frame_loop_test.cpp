@@ -1,4 +1,5 @@
 #include "../core_fixture.h"
+#include "../ui/ui_fixture.h"
 #include "engine/core/interpolated_pose.h"
 #include "engine/core/state_digest.h"
 #include "engine/physics/rigid_body.h"
@@ -330,6 +331,22 @@ TEST(FrameLoop, LoadSceneDuringAFrameSwitchesAtTheEndOfTheFrame) {
         f.frames(1);
         EXPECT_EQ(log.back(), "late in other");
     }
+}
+
+// A button's click handlers run from the frame's pointer routing; the ones
+// after the one that switches scenes still run, on the old scene's button.
+TEST(FrameLoop, AButtonThatLoadsASceneFinishesItsClickFirst) {
+    test::ui_scene ui;
+    std::vector<std::string> log;
+    ui.f.ctx.register_scene("other", [&](scene& s) { s.create("o"); });
+    ui.build(1080, 1920, [&](test::ui_scene& u, scene&) {
+        ui_button& b = u.button("play", {540, 960}, {300, 200});
+        b.on_click.add([&] { log.push_back(ui.f.ctx.load_scene("other") ? "asked" : "refused"); });
+        b.on_click.add([&] { log.push_back("then " + ui.f.ctx.current_scene()->name()); });
+    });
+    ui.tap({540, 960});
+    EXPECT_EQ(log, (std::vector<std::string>{"asked", "then test"}));
+    EXPECT_EQ(ui.f.ctx.current_scene()->name(), "other");
 }
 
 TEST(FrameLoop, LoadSceneOutsideAFrameIsImmediateAndFromABuildOrATeardownWaitsForAFrame) {

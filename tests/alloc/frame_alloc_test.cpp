@@ -4,6 +4,7 @@
 #include "content/game_scene.h"
 #include "engine/core/component.h"
 #include "engine/core/context.h"
+#include "engine/core/interpolated_pose.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/box_collider.h"
@@ -188,6 +189,53 @@ TEST(FrameAllocation, SteadyStatePhysicsStepsContactsAndQueriesAllocateNothing) 
     EXPECT_EQ(g_allocations.load() - before, 0);
     EXPECT_GT(user->contacts - contacts_before, 50); // the frames really had contacts
     EXPECT_GT(user->hits - hits_before, 1000);
+}
+
+// Drawing frames: the drawn poses of bodies and of marked transforms are
+// swapped in and out around every render, at display rates that put zero, one
+// or two steps in a frame, with bodies and markers switched on and off.
+class rig_follower : public engine::component_of<rig_follower> {
+public:
+    engine::transform* target = nullptr;
+    void fixed_update() override { transform().set_position(target->position() + engine::vec3{0, 1, -9}); }
+};
+
+TEST(FrameAllocation, SteadyDrawingFramesWithInterpolatedPosesAllocateNothing) {
+    engine::context ctx(engine::preference_store::open_in_memory());
+    std::vector<engine::rigid_body*> bodies;
+    std::vector<engine::interpolated_pose*> markers;
+    ctx.register_scene("drawn", [&](engine::scene& s) {
+        for (int i = 0; i < 40; ++i) {
+            engine::scene_object& o = s.create("body");
+            o.transform().set_position({static_cast<float>(i % 8), static_cast<float>(i / 8), 0});
+            auto& rb = o.add_component<engine::rigid_body>();
+            rb.set_use_gravity(false);
+            rb.set_velocity({0.5f, 1.0f, 0});
+            bodies.push_back(&rb);
+            engine::scene_object& rig = s.create("rig");
+            markers.push_back(&rig.add_component<engine::interpolated_pose>());
+            rig.add_component<rig_follower>().target = &o.transform();
+            s.create("eye", &rig.transform());
+        }
+    });
+    ASSERT_TRUE(ctx.load_scene("drawn"));
+    float seen = 0;
+    const std::function<void()> render = [&] { seen += markers.front()->transform().position().y; };
+    const double rates[] = {1.0 / 144, 1.0 / 75, 1.0 / 60, 1.0 / 30};
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            ctx.run_frame(rates[i % 4], render);
+            if (i % 10 == 0) {
+                markers[static_cast<std::size_t>(i) % markers.size()]->set_enabled(i % 20 != 0);
+                bodies[static_cast<std::size_t>(i) % bodies.size()]->set_enabled(i % 20 != 0);
+            }
+        }
+    };
+    frames(120);
+    long before = g_allocations.load();
+    frames(300);
+    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_NE(seen, 0.0f);
 }
 
 } // namespace

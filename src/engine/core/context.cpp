@@ -5,6 +5,7 @@
 #include "engine/prefs/preference_store.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -13,6 +14,7 @@ context::context(std::unique_ptr<preference_store> prefs) : prefs_(std::move(pre
 }
 
 context::~context() {
+    loading_ = true; // a scene asked for while this one is torn down is never built
     scene_.reset();
 }
 
@@ -30,6 +32,12 @@ bool context::load_scene(std::string_view name) {
         log_error("scene: no scene named '", name, "'");
         return false;
     }
+    // Freeing the scene now would pull it from under the caller.
+    if (in_frame_ || loading_) {
+        request_load(name);
+        return true;
+    }
+    loading_ = true;
     scene_.reset();
     fixed_accumulator_ = 0;
     scene_ = std::make_unique<scene>(*this, name);
@@ -37,6 +45,7 @@ bool context::load_scene(std::string_view name) {
     scene_->begin_build();
     it->second(*scene_);
     scene_->finish_build();
+    loading_ = false;
     return true;
 }
 
@@ -44,7 +53,47 @@ void context::request_load(std::string_view name) {
     pending_load_ = name;
 }
 
+float context::fixed_step_fraction() const {
+    const double step = time.fixed_delta_time;
+    if (!(step > 0)) return 0;
+    return static_cast<float>(std::clamp(fixed_accumulator_ / step, 0.0, 1.0));
+}
+
+void context::run_fixed_steps(scene& s) {
+    const float step = time.fixed_delta_time;
+    if (!(step > 0) || !std::isfinite(step)) {
+        if (!bad_step_logged_)
+            log_error("frame: fixed step of ", step,
+                      " s; the physics tick does not run until it is positive");
+        bad_step_logged_ = true;
+        fixed_accumulator_ = 0;
+        return;
+    }
+    const float frame_dt = time.delta_time;
+    time.delta_time = step; // what fixed_update sees
+    time.in_fixed_step = true;
+    for (int steps = 0; fixed_accumulator_ >= step; ++steps) {
+        if (steps == max_fixed_steps_per_frame) {
+            const double kept = std::fmod(fixed_accumulator_, static_cast<double>(step));
+            if (!drop_logged_)
+                log_warning("frame: ", fixed_accumulator_ - kept, " s of physics time dropped (more than ",
+                            max_fixed_steps_per_frame, " fixed steps in one frame); later drops go unlogged");
+            drop_logged_ = true;
+            fixed_accumulator_ = kept;
+            break;
+        }
+        s.poses().before_step();
+        s.run_fixed_updates();
+        s.fixed_step_systems(step);
+        s.poses().after_step();
+        fixed_accumulator_ -= step;
+    }
+    time.in_fixed_step = false;
+    time.delta_time = frame_dt;
+}
+
 void context::run_frame(double real_elapsed, const std::function<void()>& render) {
+    in_frame_ = true;
     input.begin_frame();
     if (input_source_) input_source_->poll(input, time.frame_count + 1);
 
@@ -61,26 +110,22 @@ void context::run_frame(double real_elapsed, const std::function<void()>& render
         s->begin_frame_systems();
 
         fixed_accumulator_ += time.delta_time;
-        float frame_dt = time.delta_time;
-        time.delta_time = time.fixed_delta_time; // what fixed_update sees
-        time.in_fixed_step = true;
-        while (fixed_accumulator_ >= time.fixed_delta_time) {
-            s->run_fixed_updates();
-            s->fixed_step_systems(time.fixed_delta_time);
-            fixed_accumulator_ -= time.fixed_delta_time;
-        }
-        time.in_fixed_step = false;
-        time.delta_time = frame_dt;
+        run_fixed_steps(*s);
 
         s->run_updates();
         s->run_late_updates();
-        if (render) render();
+        if (render) {
+            s->poses().begin_draw(fixed_step_fraction());
+            render();
+            s->poses().end_draw();
+        }
         s->run_end_of_frame();
         s->flush_destroys();
     }
 
     for (std::size_t i = 0; i < services_.size(); ++i)
         services_[i]->end_frame(time.unscaled_delta_time);
+    in_frame_ = false;
 
     if (!pending_load_.empty()) {
         std::string name;

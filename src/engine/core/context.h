@@ -68,17 +68,30 @@ public:
     engine::input_source* current_input_source() const { return input_source_; }
 
     // Scenes by name. Loading destroys the current scene and builds the new
-    // one; `request_load` does it at the end of the current frame.
+    // one. Called during a frame (a button, a task, a tick) or while a scene is
+    // built or torn down, it waits for the end of the frame like
+    // `request_load`, since the caller still runs inside the old scene. False
+    // for a name no builder was registered under.
     void register_scene(std::string_view name, scene_builder builder);
     bool has_scene(std::string_view name) const;
     bool load_scene(std::string_view name);
     void request_load(std::string_view name);
     scene* current_scene() const { return scene_.get(); }
+    bool in_frame() const { return in_frame_; }
+
+    // A frame runs at most this many fixed steps; physics time beyond them is
+    // dropped (logged the first time), so a slow frame cannot make the next
+    // one slower still.
+    static constexpr int max_fixed_steps_per_frame = 8;
 
     // One whole frame; `real_elapsed` is the wall time since the last frame.
-    // `render` runs between the late updates and the end-of-frame tasks.
+    // `render` runs between the late updates and the end-of-frame tasks, with
+    // the drawn poses swapped in.
     void run_frame(double real_elapsed, const std::function<void()>& render = {});
     void set_focus(bool focused);
+    // How far this frame's time has run past the last fixed step, in steps
+    // (0..1): where drawing stands between the last two steps.
+    float fixed_step_fraction() const;
 
     // The service of type T, made with `T(context&)` on first use.
     template <class T> T& service() {
@@ -116,7 +129,13 @@ private:
     std::unique_ptr<scene> scene_;
     std::string pending_load_;
     double fixed_accumulator_ = 0;
+    bool in_frame_ = false;
+    bool loading_ = false; // a scene is being torn down or built
+    bool drop_logged_ = false;
+    bool bad_step_logged_ = false;
     bool quit_requested_ = false;
+
+    void run_fixed_steps(scene& s);
 };
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/pose_interpolation.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/task_scheduler.h"
 
@@ -41,6 +42,8 @@ public:
     const std::string& name() const { return name_; }
     engine::context& ctx() const { return *ctx_; }
     task_scheduler& tasks() { return tasks_; }
+    // The drawn poses of what the fixed steps move.
+    pose_interpolation& poses() { return poses_; }
 
     // A new live object, active, under `parent` (or at the root).
     scene_object& create(std::string_view name, transform* parent = nullptr);
@@ -132,6 +135,7 @@ private:
     std::vector<scene_system*> systems_;
     std::vector<std::unique_ptr<scene_system>> owned_systems_;
     task_scheduler tasks_;
+    pose_interpolation poses_;
     bool building_ = false;
     bool ticking_dirty_ = false;
 };

@@ -85,6 +85,7 @@ public:
 private:
     friend class scene;
     friend class scene_object;
+    friend class pose_interpolation; // swaps drawn poses in and out bit for bit
     void detach_from_parent();
 
     scene_object* owner_;

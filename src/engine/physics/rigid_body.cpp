@@ -25,9 +25,11 @@ rigid_body::~rigid_body() {
 
 void rigid_body::on_enable() {
     owner_scene().system<physics_world>().add_body(*this);
+    owner_scene().poses().track(transform()); // drawn between steps
 }
 
 void rigid_body::on_disable() {
+    owner_scene().poses().untrack(transform());
     if (world_) world_->remove_body(*this);
 }
 

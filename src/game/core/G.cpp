@@ -49,6 +49,12 @@ void G::awake() {
     if (SL) SL->load_all();
 }
 
+// The static must not name a registry whose scene is gone: the next scene's
+// registry takes its place when it wakes.
+void G::on_destroy() {
+    if (AME.raw() == this) AME.reset();
+}
+
 void G::on_focus(bool) {
     if (!AME) AME = this;
 }

@@ -85,6 +85,7 @@ public:
     bool dbg_only_hard_lvls = false;
 
     void awake() override;
+    void on_destroy() override;
     void on_focus(bool focused) override;
     void remap(const engine::ref_remapper& r) override;
 

@@ -552,9 +552,9 @@ TEST(WorldControllerFishes, SchoolFollowsTheClockSeededDraws) {
         EXPECT_EQ(r.WORLD->fishpos_from, from);
         EXPECT_EQ(r.WORLD->fishpos_to, to);
         EXPECT_EQ(r.WORLD->front_fish_timer, 0.0f);
-        // The burst draws for its particles before the next limit is drawn.
-        EXPECT_GE(r.WORLD->front_fish_timer_limit, 3.0f);
-        EXPECT_LE(r.WORLD->front_fish_timer_limit, 6.0f);
+        // The wait is the sixth draw after the seed: the burst's particles draw
+        // from their emitter's own stream, never from this one.
+        EXPECT_EQ(r.WORLD->front_fish_timer_limit, ref.range(3.0f, 6.0f));
         EXPECT_EQ(r.fishes->particle_count(), before + 2);
         const engine::vec3 at = r.fishes->transform().position();
         EXPECT_NEAR(glm::distance(at, start), 0.0f, 1e-4f);

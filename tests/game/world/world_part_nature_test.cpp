@@ -93,6 +93,8 @@ TEST(WorldPartMushrooms, OneWallMeansOnlyTheSpotsThatDrewItsSide) {
             for (std::size_t k = 0; k < got.size(); ++k)
                 EXPECT_NEAR(glm::distance(got[k], want[v][k]), 0, 1e-4f);
         }
+        // The emissions drew nothing from the shared generator.
+        EXPECT_EQ(w.ctx().random.next_u32(), r.next_u32());
     }
 }
 
@@ -167,6 +169,7 @@ TEST(WorldPartPlants, FlatFloorsGetAPlantOrACoralUnderEverySpot) {
         EXPECT_NEAR(glm::distance(got_plants[i], plants[i]), 0, 1e-3f);
     for (std::size_t i = 0; i < corals.size(); ++i)
         EXPECT_NEAR(glm::distance(got_corals[i], corals[i]), 0, 1e-3f);
+    EXPECT_EQ(w.ctx().random.next_u32(), r.next_u32()) << "the emissions drew nothing from it";
 }
 
 TEST(WorldPartPlants, FloorsMustStandAboveTheFirstUnitOnTheWorldLayers) {

@@ -382,7 +382,7 @@ TEST(WorldPartGarbage, FullLevelsWithTwoPlatformsGetGarbageAndNoExtras) {
     int found = 0;
     for (int id = 1; id < 200 && found < 4; ++id) {
         w.build_level(id);
-        if (w.part->platform_points.size() != 2 || w.part->is_hard_lvl()) continue;
+        if (w.part->platform_points.size() != 2 || game::world_part::is_hard_lvl(id - 1)) continue;
         ++found;
         SCOPED_TRACE("ID " + std::to_string(id));
         EXPECT_EQ(names_of(w.part->garbage), std::vector<std::string>{"garbage"});
@@ -454,13 +454,51 @@ TEST(WorldPartExtras, ByPlatformCountAndDome) {
     EXPECT_GT(coins_seen, 10);
     EXPECT_GT(heals_seen, 10);
 
-    w.reset_for_steps();
-    w.part->BONUS = true;
-    w.part->platform_points = line_of_spots(3, 0, 6, 4);
-    w.step(10);
-    EXPECT_EQ(names_of(w.part->garbage),
-              (std::vector<std::string>{"extra_coin", "extra_coin", "extra_coin"}));
-    EXPECT_EQ(w.part->total_coins, 75);
+}
+
+// A bonus part puts an extra coin on every platform; with exactly three it
+// then makes the three-platform draw as well, like any other part.
+TEST(WorldPartExtras, BonusPartsCoinEveryPlatformAndThreeMakeTheMiddleDraw) {
+    world_scene w;
+    int second_coins = 0, heals = 0;
+    for (int n : {1, 2, 3, 4}) {
+        for (bool broken : {false, true}) {
+            for (int seed = 0; seed < 12; ++seed) {
+                SCOPED_TRACE(std::to_string(n) + " platforms, broken " + std::to_string(broken) + ", seed " +
+                             std::to_string(seed));
+                w.reset_for_steps();
+                w.part->BONUS = true;
+                game::world_part_seam::set_dome_broken(*w.part, broken);
+                w.part->platform_points = line_of_spots(n, 0, 6, 4);
+                w.ctx().random.seed(seed);
+                w.step(10);
+
+                std::vector<std::string> want(static_cast<std::size_t>(n), "extra_coin");
+                engine::random r(seed);
+                if (n == 3) {
+                    if (r.range(0, 3) == 0)
+                        want.push_back("extra_coin");
+                    else if (broken)
+                        want.push_back("heal");
+                }
+                EXPECT_EQ(names_of(w.part->garbage), want);
+                for (int i = 0; i < n; ++i)
+                    EXPECT_EQ(w.part->garbage[static_cast<std::size_t>(i)]->position(),
+                              w.part->platform_points[static_cast<std::size_t>(i)] + lift);
+                if (want.size() > static_cast<std::size_t>(n)) {
+                    EXPECT_EQ(w.part->garbage.back()->position(), w.part->platform_points[1] + lift);
+                }
+                const int coins = static_cast<int>(std::count(want.begin(), want.end(), "extra_coin"));
+                EXPECT_EQ(w.part->total_coins, 25 * coins);
+                // Only the three-platform draw touches the generator.
+                EXPECT_EQ(w.ctx().random.next_u32(), r.next_u32());
+                second_coins += coins > n;
+                heals += want.back() == "heal";
+            }
+        }
+    }
+    EXPECT_GT(second_coins, 0);
+    EXPECT_GT(heals, 0);
 }
 
 TEST(WorldPartCoinSpots, OneApartAndTwoFromPlatforms) {
@@ -737,7 +775,8 @@ TEST_F(WorldPartObstacles, OnBonusPartsKeepClearOfWalls) {
 TEST_F(WorldPartObstacles, OnlyOnHardLevels) {
     corridor(w, 2.5f, 0, 40);
     w.g().dbg_only_hard_lvls = false;
-    w.pl().cur_lvl = 5;
+    w.reset_for_steps(6);
+    w.part->coins = spots;
     w.step(12);
     EXPECT_TRUE(w.part->walls.empty());
     EXPECT_EQ(w.part->coins, spots);

@@ -208,11 +208,7 @@ TEST(WorldPartBuild, HardLevelMarginIsExactlyEitherEndOneTimeInSevenEach) {
 }
 
 TEST(WorldPartHardLevel, TableOfLevels) {
-    world_scene w;
-    auto hard = [&](int L) {
-        w.pl().cur_lvl = L;
-        return w.part->is_hard_lvl();
-    };
+    auto hard = [](int L) { return game::world_part::is_hard_lvl(L); };
     std::vector<int> easy;
     for (int L = 1; L <= 19; ++L)
         easy.push_back(L);
@@ -238,9 +234,11 @@ TEST(WorldPartHardLevel, TableOfLevels) {
     for (int L = 121; L < 179; L += 2)
         EXPECT_TRUE(hard(L)) << L;
 
-    w.g().dbg_only_hard_lvls = true;
     for (int L : {1, 2, 19, 21, 122, 178})
-        EXPECT_TRUE(hard(L)) << L;
+        EXPECT_TRUE(game::world_part::is_hard_lvl(L, /*only_hard_lvls=*/true)) << L;
+    // The ends of the 32-bit range are plain levels too.
+    EXPECT_FALSE(hard(INT_MIN));
+    EXPECT_TRUE(hard(INT_MAX)); // 2147483647 is odd and not a multiple of 9
 }
 
 TEST(WorldPartPath, RecordsPushesAndEveryFifthStepUpToTheTop) {
@@ -550,4 +548,17 @@ TEST(WorldPartBuild, WithoutTheWorldControllerOnlyTheResetRuns) {
     for (const auto& o : old)
         EXPECT_FALSE(o->active_self());
     EXPECT_EQ(w.label->text, "8");
+}
+
+TEST(WorldPartHardLevel, ALayoutSpreadOverFramesKeepsTheRuleItStartedWith) {
+    world_scene w;
+    // Level 21 is laid out after level 20, a hard one: it gets obstacles.
+    w.build_level(21);
+    test::layout at_once = w.snapshot();
+    w.build_level(21, /*restart=*/false);
+    w.frames(5);
+    w.pl().cur_lvl = 5; // an easy level, long before the obstacle step runs
+    w.frames(40);
+    ASSERT_FALSE(w.layout_running());
+    EXPECT_EQ(w.snapshot(), at_once);
 }

@@ -10,6 +10,7 @@
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -282,6 +283,34 @@ TEST(WorldControllerParcels, DebugSwitchPutsAParcelOnEveryNewPart) {
         r.pl().cur_lvl = lvl;
         EXPECT_EQ(r.WORLD->parcel_lvl(), lvl + 1) << lvl;
     }
+}
+
+// A hand-edited save may hold any 32-bit level: the chain stops at the top
+// instead of wrapping to the most negative level.
+TEST(WorldControllerChain, TheEndsOfTheLevelRangeNeverOverflow) {
+    world_rig r;
+    r.restart(INT_MAX - 1);
+    EXPECT_EQ(r.pl().cur_lvl, INT_MAX - 1);
+    EXPECT_EQ(r.WORLD->parts[0]->ID, INT_MAX - 1);
+    EXPECT_EQ(r.WORLD->parts[1]->ID, INT_MAX);
+    r.pass_gate();
+    EXPECT_EQ(r.pl().cur_lvl, INT_MAX);
+    EXPECT_EQ(r.WORLD->parts[1]->ID, INT_MAX);
+    r.pass_gate();
+    EXPECT_EQ(r.pl().cur_lvl, INT_MAX);
+
+    // 7a + r of the last block, and the first block below zero.
+    r.pl().cur_lvl = INT_MAX;
+    const int top = r.WORLD->parcel_lvl();
+    EXPECT_TRUE(top == 2147483646 || top == 2147483647) << top;
+    r.pl().cur_lvl = INT_MAX - 4;
+    EXPECT_EQ(r.WORLD->parcel_lvl(), top);
+    r.pl().cur_lvl = INT_MIN;
+    const int bottom = r.WORLD->parcel_lvl();
+    EXPECT_TRUE(bottom == -2147483639 || bottom == -2147483638) << bottom;
+    r.f.g->dbg_parcels_every_lvl = true;
+    r.pl().cur_lvl = INT_MAX;
+    EXPECT_EQ(r.WORLD->parcel_lvl(), INT_MAX);
 }
 
 TEST(WorldControllerParcels, GiftParcelOnTheParcelLevelOnlyWhileNotYetRewarded) {

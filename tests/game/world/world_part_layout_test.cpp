@@ -1,6 +1,7 @@
 #include "world_fixture.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -453,7 +454,6 @@ TEST(WorldPartExtras, ByPlatformCountAndDome) {
     }
     EXPECT_GT(coins_seen, 10);
     EXPECT_GT(heals_seen, 10);
-
 }
 
 // A bonus part puts an extra coin on every platform; with exactly three it
@@ -499,6 +499,23 @@ TEST(WorldPartExtras, BonusPartsCoinEveryPlatformAndThreeMakeTheMiddleDraw) {
     }
     EXPECT_GT(second_coins, 0);
     EXPECT_GT(heals, 0);
+}
+
+TEST(WorldPartGarbage, TheCoinGoalStopsAtTheThirtyTwoBitLimit) {
+    world_scene w;
+    w.reset_for_steps();
+    w.pl().coins4trash = INT_MAX - 5;
+    w.part->platform_points = line_of_spots(3, 0.5f, 6, 4);
+    w.step(9);
+    ASSERT_EQ(w.part->garbage_count, 1);
+    EXPECT_EQ(w.part->total_coins, INT_MAX - 5);
+    w.part->BONUS = true;
+    w.step(10); // three extra coins of 25 on top
+    EXPECT_EQ(w.part->total_coins, INT_MAX);
+    w.part->coins = line_of_spots(20);
+    w.step(13);
+    EXPECT_FALSE(w.placed("coin").empty());
+    EXPECT_EQ(w.part->total_coins, INT_MAX);
 }
 
 TEST(WorldPartCoinSpots, OneApartAndTwoFromPlatforms) {

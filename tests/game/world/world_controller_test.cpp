@@ -313,6 +313,34 @@ TEST(WorldControllerChain, TheEndsOfTheLevelRangeNeverOverflow) {
     EXPECT_EQ(r.WORLD->parcel_lvl(), INT_MAX);
 }
 
+// In normal play the move's fish draw is the first after the rebuilt part's
+// own draws (its layout waits two frames before it draws again).
+TEST(WorldControllerChain, APartMoveSendsFishTwoTimesInThree) {
+    world_rig r;
+    r.restart(3);
+    int sent = 0, kept = 0;
+    for (int i = 0; i < 30; ++i) {
+        const int id = r.pl().cur_lvl + 2; // the number the move gives the part left behind
+        r.WORLD->front_fish_timer = 1.0f;
+        r.pass_gate();
+        ASSERT_EQ(r.WORLD->parts[1]->ID, id);
+        engine::random d(id);
+        d.range(0, 10);
+        d.range(0, 10);
+        d.range(15, 40);
+        if (world_part::is_hard_lvl(id - 1)) {
+            d.range(0.49f, 1.0f);
+            d.range(0, 7);
+        }
+        d.range(-1000000, 1000000);
+        const bool fish = d.range(0, 3) != 0;
+        EXPECT_EQ(r.WORLD->front_fish_timer == 0.0f, fish) << "ID " << id;
+        (fish ? sent : kept) += 1;
+    }
+    EXPECT_GT(sent, 0);
+    EXPECT_GT(kept, 0);
+}
+
 TEST(WorldControllerParcels, GiftParcelOnTheParcelLevelOnlyWhileNotYetRewarded) {
     struct row {
         int restart_at, last_parcel_lvl;

@@ -657,3 +657,50 @@ TEST(WorldPartPath, ASegmentOfSixtyOneArmsTheShortOnes) {
         EXPECT_EQ(w.part->vel_points.size(), r.vel) << "seed " << r.seed;
     }
 }
+
+// From level 179 on every level is hard: after the borders and the height
+// the margin draws a value, then the seven-way pick that may replace it by
+// one of its ends.
+TEST(WorldPartBuild, HardLevelMarginTakesItsEndsFromTheSevenWayPick) {
+    world_options o;
+    o.margin = engine::curve::constant(0.3f);
+    world_scene w(o);
+    int low = 0, high = 0, drawn = 0;
+    for (int id = 180; id < 260; ++id) {
+        w.build_level(id, /*restart=*/false);
+        engine::random r(id);
+        r.range(0, 10);
+        r.range(0, 10);
+        r.range(15, 40);
+        const float value = r.range(0.49f, 1.0f);
+        const int pick = r.range(0, 7);
+        const float want = pick == 1 ? 0.49f : pick == 0 ? 1.0f : value;
+        EXPECT_EQ(w.part->w_offset, want) << "ID " << id;
+        EXPECT_EQ(w.part->nature_seed, r.range(-1000000, 1000000)) << "ID " << id;
+        (pick == 1 ? low : pick == 0 ? high : drawn) += 1;
+    }
+    EXPECT_GT(low, 0);
+    EXPECT_GT(high, 0);
+    EXPECT_GT(drawn, 0);
+}
+
+// The level-2 seed comes after the bonus part's clock seed, so it wins.
+TEST(WorldPartBuild, LevelTwoIsSeededFromMinusThreeEvenAsABonusPart) {
+    world_scene w;
+    for (double clock : {3.0, 7.25, 123.25}) {
+        SCOPED_TRACE(testing::Message() << "clock " << clock);
+        w.ctx().time.time = clock;
+        // A bonus part draws its two borders (hidden whatever they draw) but no height.
+        w.build_level(2, /*restart=*/false, /*bonus=*/true);
+        engine::random level_two(-3);
+        level_two.range(0, 10);
+        level_two.range(0, 10);
+        EXPECT_EQ(w.part->nature_seed, level_two.range(-1000000, 1000000));
+
+        w.build_level(5, /*restart=*/false, /*bonus=*/true);
+        engine::random by_clock(static_cast<std::int32_t>(std::lround(clock * 101)));
+        by_clock.range(0, 10);
+        by_clock.range(0, 10);
+        EXPECT_EQ(w.part->nature_seed, by_clock.range(-1000000, 1000000));
+    }
+}

@@ -798,3 +798,65 @@ TEST_F(WorldPartObstacles, OnlyOnHardLevels) {
     EXPECT_TRUE(w.part->walls.empty());
     EXPECT_EQ(w.part->coins, spots);
 }
+
+namespace {
+
+// A small round probe: a collider no cast starts inside, whatever its origin.
+void pin(world_scene& w, vec3 at, float radius) {
+    engine::scene_object& o = w.scene().create("pin");
+    o.transform().set_position(at);
+    o.add_component<engine::circle_collider>().set_radius(radius);
+}
+
+} // namespace
+
+// The first cast starts one unit left of the spot. A pin just up and left of
+// one spot lies ahead of a circle started there but behind one started at the
+// spot itself; both casts then meet it and the spot is given up.
+TEST_F(WorldPartObstacles, TheFirstCastStartsOneLeftOfTheSpot) {
+    w.box({-3, 20, 0}, {1, 40}); // face at x = -2.5
+    w.box({5, 20, 0}, {1, 40});  // face at x = 4.5
+    w.part->coins = {{0.3f, 5, 0}, {0.3f, 10, 0}, {0.3f, 15, 0}, {0.3f, 20, 0}};
+    pin(w, {-0.2f, 10.95f, 0}, 0.02f);
+    w.step(12);
+    std::vector<vec3> at = obstacle_spots(w);
+    ASSERT_EQ(at.size(), 3u);
+    std::vector<float> ys;
+    for (const vec3& p : at) {
+        EXPECT_NEAR(p.x, 1.0f, 0.02f) << "half way between the faces";
+        ys.push_back(p.y);
+    }
+    EXPECT_EQ(ys, (std::vector<float>{5, 15, 20}));
+}
+
+// Two pins, up right and down left of the spot, each met by one cast only;
+// the rule looks at how far apart the two hits are. A pin of radius r at
+// (X, Y) from the spot meets a unit circle moving along the spot's height
+// where the centres are 1 + r apart, so its hit lies r / (1 + r) of the way
+// from the pin's centre toward the circle's.
+TEST_F(WorldPartObstacles, TheTwoHitsMustBeFourApart) {
+    struct row {
+        float apart;
+        bool placed;
+        float y; // far apart, so each spot sees only its own pins
+    };
+    for (row r : {row{3.9f, false, 10}, row{4.1f, true, 30}}) {
+        SCOPED_TRACE(testing::Message() << "hits " << r.apart << " apart");
+        w.reset_for_steps(6);
+        const float radius = 0.05f, Y = 0.9f;
+        const float k = radius / (1 + radius);
+        const float hy = Y * (1 - k);
+        const float X =
+            std::sqrt(r.apart * r.apart / 4 - hy * hy) + k * std::sqrt((1 + radius) * (1 + radius) - Y * Y);
+        const vec3 c{0, r.y, 0};
+        pin(w, c + vec3{X, Y, 0}, radius);
+        pin(w, c - vec3{X, Y, 0}, radius);
+        w.part->coins = {c};
+        w.step(12);
+        std::vector<vec3> at = obstacle_spots(w);
+        ASSERT_EQ(at.size(), r.placed ? 1u : 0u);
+        if (r.placed) {
+            EXPECT_NEAR(glm::distance(at[0], c), 0, 0.02f) << "half way between the hits";
+        }
+    }
+}

@@ -152,6 +152,9 @@ void world_part::build() {
     for (const auto& o : pool)
         if (o && o->transform().parent() == &root) o->set_active(false);
     pool.clear();
+    // The pools lend in turn, so any number of their objects may hang under
+    // the part at once; room for all keeps a layout from growing the list in play.
+    if (const pool_controller* pools = the_pools()) root.reserve_children(pools->object_count() + 64);
 
     parcelGO = nullptr;
     garbage_count = 0;

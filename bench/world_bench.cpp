@@ -45,7 +45,7 @@ void BM_BuildPartInRestartMode(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["pieces"] = static_cast<double>(part.obstacle_coint);
-    state.counters["hard"] = part.is_hard_lvl();
+    state.counters["hard"] = game::world_part::is_hard_lvl(level - 1);
 }
 BENCHMARK(BM_BuildPartInRestartMode)
     ->Arg(1)

@@ -155,7 +155,7 @@ std::vector<vec3> outline_of(const engine::transform& t) {
     return world;
 }
 
-json to_json(const layout& l, bool bonus) {
+json to_json(const layout& l, int level, bool bonus) {
     const game::world_part& p = *l.part;
     json walls = json::array();
     for (const auto& w : p.walls) {
@@ -168,7 +168,7 @@ json to_json(const layout& l, bool bonus) {
     json j;
     j["id"] = p.ID;
     j["bonus"] = bonus;
-    j["hard"] = content::laid_out_hard(p);
+    j["hard"] = content::laid_out_hard(level);
     j["w_offset"] = num(p.w_offset);
     j["origin"] = point(p.TR->position());
     j["height"] = num(p.back_root->local_scale().y);
@@ -189,7 +189,7 @@ json to_json(const layout& l, bool bonus) {
     return j;
 }
 
-std::string svg_of(const layout& l) {
+std::string svg_of(const layout& l, int level) {
     const game::world_part& p = *l.part;
     vec3 o = p.TR->position();
     float height = p.back_root->local_scale().y;
@@ -237,7 +237,7 @@ std::string svg_of(const layout& l) {
         s << "<rect x='" << X(l.collector->position().x) - 24 << "' y='" << Y(l.collector->position().y) - 16
           << "' width='48' height='16' fill='#e0e0e0' stroke='#3cff6a' stroke-width='3'/>\n";
     s << "<text x='8' y='24' fill='#ffffff' font-family='sans-serif' font-size='18'>level " << p.ID
-      << (p.BONUS ? " (bonus)" : "") << (content::laid_out_hard(p) ? " (hard)" : "") << "</text>\n";
+      << (p.BONUS ? " (bonus)" : "") << (content::laid_out_hard(level) ? " (hard)" : "") << "</text>\n";
     s << "</svg>\n";
     return s.str();
 }
@@ -248,7 +248,7 @@ std::string describe_level_json(int level, bool bonus) {
     level_builder b(level, bonus);
     if (!b.ok()) return {};
     // One key a line, each value compact: long point lists stay readable.
-    json j = to_json(b.describe(), bonus);
+    json j = to_json(b.describe(), level, bonus);
     std::string out = "{\n";
     for (auto it = j.begin(); it != j.end(); ++it) {
         out += "  " + json(it.key()).dump() + ": ";
@@ -269,7 +269,7 @@ bool write_level_svg(int level, bool bonus, const std::filesystem::path& file, s
         error = "cannot write " + file.string();
         return false;
     }
-    out << svg_of(b.describe());
+    out << svg_of(b.describe(), level);
     if (!out.flush()) {
         error = "cannot write " + file.string();
         return false;

@@ -13,7 +13,7 @@ void start_level(game::G& registry, int level, bool bonus) {
     if (!pl || !world) return;
     // The screen is covered during a restart: every layout runs at once.
     pl->restart_world_mode = true;
-    pl->cur_lvl = level - 2;
+    pl->cur_lvl = game::G::lvl_add(level, -2);
     pl->TEMP_BONUS = bonus;
     world->add_part(true);
     pl->TEMP_BONUS = false;
@@ -22,14 +22,9 @@ void start_level(game::G& registry, int level, bool bonus) {
     world->start_atmosphere();
 }
 
-bool laid_out_hard(const game::world_part& part) {
-    game::G* g = game::G::AME.get();
-    if (!g || !g->PL) return part.is_hard_lvl();
-    int now = g->PL->cur_lvl;
-    g->PL->cur_lvl = part.ID - 1;
-    bool hard = part.is_hard_lvl();
-    g->PL->cur_lvl = now;
-    return hard;
+bool laid_out_hard(int level) {
+    const game::G* g = game::G::AME.get();
+    return game::world_part::is_hard_lvl(game::G::lvl_add(level, -1), g && g->dbg_only_hard_lvls);
 }
 
 } // namespace content

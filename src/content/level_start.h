@@ -12,8 +12,9 @@ namespace content {
 // once (the first a bonus part when asked), the level's atmosphere shown.
 void start_level(game::G& registry, int level, bool bonus);
 
-// Whether a built part was laid out as a hard level: the rule looks at the
-// level number before the part's own, as it was while the part was built.
-bool laid_out_hard(const game::world_part& part);
+// Whether the part of `level` is laid out as a hard level: the rule looks at
+// the level number before the part's own, as the player's number stands while
+// the part builds, with the registry's debug switch when there is one.
+bool laid_out_hard(int level);
 
 } // namespace content

@@ -30,7 +30,7 @@ void level_viewer::show_level(int n) {
     engine::vec3 cam = g->cam_t->position();
     g->cam_t->set_position({0, part->TR->position().y + 5.5f, cam.z});
     engine::log_info("viewer: level ", level, bonus ? " (bonus part)" : "",
-                     laid_out_hard(*part) ? " (hard)" : "");
+                     laid_out_hard(level) ? " (hard)" : "");
 }
 
 void level_viewer::update() {

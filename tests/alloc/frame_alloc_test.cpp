@@ -13,12 +13,18 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/prefs/preference_store.h"
+#include "game/core/G.h"
+#include "game/core/player.h"
+#include "game/world/world_controller.h"
+#include "game/world/world_part.h"
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -102,6 +108,57 @@ TEST(FrameAllocation, SteadyStateFramesOfTheGameSceneAllocateNothing) {
     int* volatile probe = new int(1); // volatile: the pair may not be optimised away
     delete probe;
     EXPECT_EQ(g_allocations.load() - before, 1);
+}
+
+// The course as play has it: two parts laid out, then parts moved on top one
+// after the other, each laid out over its thirty frames. A move itself
+// allocates a few times (the frames of its two tasks and the level-reached
+// event with its text parameters); the frames of the layout that follows and
+// those between moves allocate nothing.
+TEST(FrameAllocation, FramesBetweenPartMovesOfALaidOutCourseAllocateNothing) {
+    engine::context ctx(engine::preference_store::open_in_memory());
+    content::register_scenes(ctx);
+    ASSERT_TRUE(ctx.load_scene("game"));
+    ctx.run_frame(1.0 / 60); // the first frame opens the player's level
+    game::G* g = game::G::AME.get();
+    ASSERT_TRUE(g && g->WORLD && g->PL);
+    game::world_controller& world = *g->WORLD;
+    ASSERT_EQ(world.parts.size(), 2u);
+    for (const auto& part : world.parts) {
+        ASSERT_TRUE(part);
+        EXPECT_FALSE(part->walls.empty());
+        EXPECT_FALSE(part->coins.empty());
+    }
+    // One move first: the first level reached also opens the analytics service.
+    world.add_part(false);
+    for (int i = 0; i < 120; ++i)
+        ctx.run_frame(1.0 / 60);
+
+    for (int move = 0; move < 8; ++move) {
+        SCOPED_TRACE("move " + std::to_string(move + 1));
+        const int id = world.parts[0]->ID;
+        long before = g_allocations.load();
+        world.add_part(false);
+        ctx.run_frame(1.0 / 60); // the move, at the end of the frame
+        const long at_move = g_allocations.load() - before;
+        // Two task frames, the event and its parameters, now and then a
+        // longer list of kept events.
+        EXPECT_LE(at_move, 6);
+        ASSERT_EQ(world.parts[1]->ID, id + 2);
+
+        // The layout of the part on top, spread over the next thirty frames.
+        before = g_allocations.load();
+        for (int i = 0; i < 40; ++i)
+            ctx.run_frame(1.0 / 60);
+        EXPECT_EQ(g_allocations.load() - before, 0) << "while the new part was laid out";
+        EXPECT_FALSE(world.parts[1]->walls.empty());
+        EXPECT_FALSE(world.parts[1]->coins.empty());
+
+        before = g_allocations.load();
+        for (int i = 0; i < 60; ++i)
+            ctx.run_frame(1.0 / 60);
+        EXPECT_EQ(g_allocations.load() - before, 0) << "between moves";
+    }
 }
 
 // Physics: static pieces, bodies that keep landing and being dropped again, a

@@ -73,6 +73,8 @@ public:
     int child_count() const { return static_cast<int>(children_.size()); }
     transform* child(int index) const;
     const std::vector<transform*>& children() const { return children_; }
+    // Room for n children, for a holder that borrows many objects in play.
+    void reserve_children(std::size_t n) { children_.reserve(n); }
     transform* find(std::string_view child_name) const; // direct children only
     int sibling_index() const;
     void set_sibling_index(int index);

@@ -1,6 +1,5 @@
 #include "engine/render/particle_emitter.h"
 
-#include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
@@ -60,7 +59,18 @@ void particle_emitter::ensure_capacity() {
     if (state_.particles.capacity() < want) state_.particles.reserve(want);
 }
 
+void particle_emitter::set_random_seed(std::int32_t seed) {
+    state_.stream.seed(seed);
+    state_.stream_seeded = true;
+}
+
+random& particle_emitter::stream() {
+    if (!state_.stream_seeded) set_random_seed(owner_scene().system<particle_system>().next_stream_seed());
+    return state_.stream;
+}
+
 void particle_emitter::awake() {
+    stream();
     if (max_particles < 0 || max_particles > max_particles_limit)
         log_warning("particles: '", object().name(), "' asks for ", max_particles, " particles; using ",
                     capacity());
@@ -107,7 +117,7 @@ void particle_emitter::clear() {
 }
 
 particle particle_emitter::make_particle(const glm::mat4& to_world, const quat& rotation, bool world) {
-    random& rnd = ctx().random;
+    random& rnd = stream();
     shape_sample s;
     switch (shape) {
     case emitter_shape::point:

@@ -3,6 +3,7 @@
 #include "engine/core/component.h"
 #include "engine/core/curve.h"
 #include "engine/core/gradient.h"
+#include "engine/core/random.h"
 #include "engine/core/transform.h"
 
 #include <cstddef>
@@ -120,6 +121,12 @@ public:
     void stop();
     bool is_playing() const { return state_.playing; }
 
+    // Every draw of an emitter comes from a stream of its own, so effects
+    // never shift the game's shared generator. An emitter takes the scene's
+    // next stream number when it wakes (or first emits), so a scene built
+    // the same way repeats its effects; this picks a stream by hand.
+    void set_random_seed(std::int32_t seed);
+
     std::size_t particle_count() const { return state_.particles.size(); }
     // `max_particles`, kept within 0..max_particles_limit.
     std::size_t capacity() const;
@@ -144,9 +151,12 @@ public:
     glm::mat4 simulation_to_world() const;
 
 private:
-    // Run-time state: a copy of the emitter starts empty and stopped.
+    // Run-time state: a copy of the emitter starts empty and stopped, and
+    // takes a stream of its own.
     struct run_state {
         std::vector<particle> particles;
+        random stream;
+        bool stream_seeded = false;
         float emission_debt = 0;
         float elapsed = 0;
         bool playing = false;
@@ -156,6 +166,7 @@ private:
     };
 
     void ensure_capacity();
+    random& stream();
     void register_self();
     void unregister_self();
     particle make_particle(const glm::mat4& to_world, const quat& rotation, bool world);

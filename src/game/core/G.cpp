@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 namespace game {
 
@@ -32,6 +34,12 @@ int channel_byte(float v) {
     if (!(v > 0.0f)) return 0;
     if (v >= 1.0f) return 255;
     return static_cast<int>(std::lround(v * 255.0f));
+}
+
+int saturated_sum(int a, int b) {
+    const std::int64_t sum = std::int64_t{a} + b;
+    return static_cast<int>(
+        std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 engine::scene_object* find_depth_first(engine::scene_object& at, std::string_view name) {
@@ -164,6 +172,14 @@ engine::scene_object* G::FindObject(engine::scene_object* parent, std::string_vi
 engine::transform* G::FindTransform(engine::scene_object* parent, std::string_view name) {
     engine::scene_object* hit = FindObject(parent, name);
     return hit ? &hit->transform() : nullptr;
+}
+
+int G::lvl_add(int lvl, int by) {
+    return saturated_sum(lvl, by);
+}
+
+int G::coins_add(int count, int by) {
+    return saturated_sum(count, by);
 }
 
 } // namespace game

@@ -120,6 +120,11 @@ public:
         return shuffle_list(rnd, source);
     }
 
+    // Level numbers and coin counts are 32-bit; a sum past either end stops
+    // there instead of wrapping (a hand-edited save, a long run, designer values).
+    static int lvl_add(int lvl, int by);
+    static int coins_add(int count, int by);
+
     static engine::scene_object* FindObject(engine::scene_object* parent, std::string_view name);
     static engine::transform* FindTransform(engine::scene_object* parent, std::string_view name);
 };

@@ -33,6 +33,10 @@ bool usable_side(float v) {
 
 } // namespace
 
+void player::_coins::add(int n) {
+    count = G::coins_add(count, n);
+}
+
 int player::skip4coins() const {
     // 64 bits: a random debug level and designer prices must not overflow.
     std::int64_t q = skip4coins_step == 0 ? 0 : std::int64_t{cur_lvl} / skip4coins_step;

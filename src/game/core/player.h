@@ -27,6 +27,8 @@ public:
         int count_old = -1;
         float phase = 0;
         engine::ref<engine::ui_text> TXT;
+        // Every change of `count` goes through here: it stops at the 32-bit limits.
+        void add(int n);
     };
 
     int cur_lvl = 0;

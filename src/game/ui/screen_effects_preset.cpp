@@ -17,7 +17,7 @@ void screen_effects_preset::fin_bonus() {
     G* g = G::AME.get();
     player* pl = g ? g->PL.get() : nullptr;
     if (!pl) return;
-    pl->coins.count += pl->coins_temp.count;
+    pl->coins.add(pl->coins_temp.count);
     pl->coins_temp.count = 0;
     if (g->SL) g->SL->save_progress();
     // player::restart_world(false, false, true) is not in the game yet.

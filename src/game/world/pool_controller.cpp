@@ -212,6 +212,13 @@ engine::scene_object* pool_controller::get_template(const engine::scene_object& 
     return get_template(GO.name());
 }
 
+std::size_t pool_controller::object_count() const {
+    std::size_t n = temp_pool.size();
+    for (const _pool& p : pool)
+        n += p.GOS.size();
+    return n;
+}
+
 int pool_controller::get_size(std::string_view name) const {
     int index = get_index(name);
     return index < 0 ? 0 : pool[static_cast<std::size_t>(index)].count;

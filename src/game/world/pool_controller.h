@@ -60,6 +60,8 @@ public:
     engine::scene_object* get_template(std::string_view name) const;
     engine::scene_object* get_template(const engine::scene_object& GO) const;
     int get_size(std::string_view name) const;
+    // Every pooled object and temporary clone there is.
+    std::size_t object_count() const;
     int get_active_count(std::string_view name) const;
     void hide_in_pool(engine::scene_object& GO);
     void parent_back(engine::transform& TR);

@@ -222,7 +222,7 @@ void world_controller::remap(const engine::ref_remapper& r) {
 void world_controller::add_part(bool immediately) {
     player* pl = G::AME ? G::AME->PL.get() : nullptr;
     if (!pl) return;
-    pl->cur_lvl += 1;
+    pl->cur_lvl = G::lvl_add(pl->cur_lvl, 1);
     if (!pl->restart_world_mode && !pl->BONUS && G::AME->ANALYT) G::AME->ANALYT->report_level_achieved();
     if (immediately)
         add_part_fin(true);
@@ -249,7 +249,8 @@ void world_controller::add_part_fin(bool check_parcel) {
 
     old->object().set_active(false);
     old->set_enabled(true);
-    old->ID = pl->cur_lvl + 1;
+    const int next = G::lvl_add(pl->cur_lvl, 1);
+    old->ID = next;
     old->object().set_active(true);
 
     world_part& top = *old;
@@ -257,7 +258,7 @@ void world_controller::add_part_fin(bool check_parcel) {
     if (pl->TEMP_BONUS) {
         float height = top.back_root ? top.back_root->local_scale().y : 0.0f;
         top.add_pool_go("bonus_parcel", top_pos + engine::vec3(0, height - 3.5f, 0));
-    } else if (check_parcel && pl->cur_lvl + 1 == parcel_lvl() && pl->last_parcel_lvl < pl->cur_lvl) {
+    } else if (check_parcel && next == parcel_lvl() && pl->last_parcel_lvl < pl->cur_lvl) {
         if (engine::transform* parcel = top.add_pool_go("gift_parcel", top_pos))
             top.parcelGO = &parcel->object();
     }
@@ -275,12 +276,14 @@ int world_controller::parcel_lvl() const {
     const player* pl = G::AME ? G::AME->PL.get() : nullptr;
     if (!pl) return 0;
     const int lvl = pl->cur_lvl;
-    if (G::AME->dbg_parcels_every_lvl) return lvl + 1;
+    if (G::AME->dbg_parcels_every_lvl) return G::lvl_add(lvl, 1);
     if (lvl >= -2 && lvl < 5) return 3;
-    const int a = (lvl + 5) / 7;
+    // Wide enough that the ends of the level range cannot overflow; 7a + r
+    // then stays within 32 bits.
+    const std::int64_t a = (std::int64_t{lvl} + 5) / 7;
     const float s = std::sin(static_cast<float>(a + 4) * 153.1264f);
     const int r = static_cast<int>(round_half_even(std::clamp(s, 0.0f, 1.0f)));
-    return 7 * a + r;
+    return static_cast<int>(7 * a + r);
 }
 
 void world_controller::offset_world() {

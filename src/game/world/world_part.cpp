@@ -152,6 +152,9 @@ void world_part::build() {
     for (const auto& o : pool)
         if (o && o->transform().parent() == &root) o->set_active(false);
     pool.clear();
+    // The pools lend in turn, so any number of their objects may hang under
+    // the part at once; room for all keeps a layout from growing the list in play.
+    if (const pool_controller* pools = the_pools()) root.reserve_children(pools->object_count() + 64);
 
     parcelGO = nullptr;
     garbage_count = 0;
@@ -159,12 +162,17 @@ void world_part::build() {
     cur_platform = 0;
     obstacle_coint = 0;
     w_offset = 0.49f;
+    run_.hard = false;
 
     // Without the player and the world controller there is nothing to lay out from.
     if (!pl || !world) return;
 
-    w_offset = world->V3inTR_offset.evaluate(static_cast<float>(pl->cur_lvl));
-    if (is_hard_lvl()) {
+    // The level is read once here: a layout spread over frames keeps the
+    // rule it started with, whatever happens to the player's number meanwhile.
+    const int L = pl->cur_lvl;
+    run_.hard = is_hard_lvl(L, g && g->dbg_only_hard_lvls);
+    w_offset = world->V3inTR_offset.evaluate(static_cast<float>(L));
+    if (run_.hard) {
         w_offset = rnd.range(0.49f, 1.0f);
         int pick = rnd.range(0, 7);
         if (pick == 1) w_offset = 0.49f;
@@ -241,12 +249,8 @@ void world_part::run_step(int step) {
     }
 }
 
-bool world_part::is_hard_lvl() const {
-    const G* g = G::AME.get();
-    if (g && g->dbg_only_hard_lvls) return true;
-    const player* pl = the_player();
-    if (!pl) return false;
-    const int L = pl->cur_lvl;
+bool world_part::is_hard_lvl(int L, bool only_hard_lvls) {
+    if (only_hard_lvls) return true;
     if (L == 20 || L == 31) return true;
     if (L >= 701 && L % 9 != 0) return true;
     if (L >= 601 && L % 8 != 0) return true;

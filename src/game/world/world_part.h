@@ -72,7 +72,10 @@ public:
     engine::task delay_add_nature();
     // Awaited inside the layout task: n frames, none for n <= 0.
     static engine::frames Frames(int frameCount) { return engine::frames(frameCount); }
-    bool is_hard_lvl() const;
+    // Whether level L is a hard level. While a part builds, L is the level
+    // before the part's own (the player's `cur_lvl` then); the registry's
+    // `dbg_only_hard_lvls` is the second argument.
+    static bool is_hard_lvl(int L, bool only_hard_lvls = false);
     void next_cur_platform();
     engine::transform* add_pool_go(int pool_index, engine::vec3 pos);
     engine::transform* add_pool_go(std::string_view pool_name, engine::vec3 pos);
@@ -88,6 +91,8 @@ private:
         engine::task_id layout = 0;
         float height = 0; // the part's height, kept for parts without a back_root
         bool side_collider_off = false;
+        bool hard = false; // decided once, when the part builds
+
         run_state() = default;
         run_state(const run_state&) {}
         run_state& operator=(const run_state&) { return *this; }

@@ -198,12 +198,12 @@ void world_part::lay_garbage() {
     if (g->dbg_only_extracoins) {
         for (std::size_t i = 0; i < 2; ++i)
             if (place_grab_target(world->extracoin_index, platform_points[i] + on_platform))
-                total_coins += pl->coins4extracoin;
+                total_coins = G::coins_add(total_coins, pl->coins4extracoin);
         return;
     }
     if (place_grab_target(world->garbage_index, platform_points.front() + on_platform)) {
         ++garbage_count;
-        total_coins += pl->coins4trash;
+        total_coins = G::coins_add(total_coins, pl->coins4trash);
     }
     add_pool_go(world->garbage_collector_index, platform_points.back());
     // GCOL takes the collector's component here once collectors exist.
@@ -215,21 +215,21 @@ void world_part::lay_extras() {
     const player* pl = the_player();
     if (!world || !pl) return;
     auto extra_coin = [&](vec3 at) {
-        if (place_grab_target(world->extracoin_index, at + on_platform)) total_coins += pl->coins4extracoin;
+        if (place_grab_target(world->extracoin_index, at + on_platform))
+            total_coins = G::coins_add(total_coins, pl->coins4extracoin);
     };
+    engine::random& rnd = ctx().random;
+    const std::size_t n = platform_points.size();
     if (BONUS) {
         for (const vec3& p : platform_points)
             extra_coin(p);
-        return;
-    }
-    engine::random& rnd = ctx().random;
-    const std::size_t n = platform_points.size();
-    if (n == 1) {
+    } else if (n == 1) {
         if (rnd.range(0, 3) != 0)
             extra_coin(platform_points[0]);
         else if (dome_broken())
             place_heal(platform_points[0] + on_platform);
     }
+    // Bonus parts too: a middle platform there may carry a second extra coin.
     if (n == 3) {
         if (rnd.range(0, 3) == 0)
             extra_coin(platform_points[1]);
@@ -254,7 +254,7 @@ void world_part::lay_coin_spots() {
 // Step 12: on hard levels, obstacles in the middle of the corridor on the
 // coin line, at least 2.5 apart in height.
 void world_part::lay_obstacles() {
-    if (!is_hard_lvl()) return;
+    if (!run_.hard) return;
     world_controller* world = the_world();
     engine::transform* builder = world ? world->builder.get() : nullptr;
     if (!builder) return;
@@ -333,7 +333,8 @@ void world_part::lay_coins() {
     for (int i = 0; i < m; ++i) {
         if (gap <= 0 && run != 0) {
             --run;
-            if (add_pool_go(world->coin_index, coins[static_cast<std::size_t>(i)])) ++total_coins;
+            if (add_pool_go(world->coin_index, coins[static_cast<std::size_t>(i)]))
+                total_coins = G::coins_add(total_coins, 1);
             if (run == 0 && !BONUS) gap = rnd.range(4, 15);
         } else {
             --gap;

@@ -34,13 +34,8 @@ fx_controller* the_fx() {
     return G::AME ? G::AME->FX.get() : nullptr;
 }
 
-// An emission draws from the shared generator as well; the layout's own
-// sequence must not hang on how many draws an effect happens to make.
-void emit(engine::random& rnd, fx_controller* fx, std::string_view name, vec3 at) {
-    if (!fx) return;
-    const engine::random::state_type kept = rnd.state();
-    fx->add_effect(name, at, 1);
-    rnd.set_state(kept);
+void emit(fx_controller* fx, std::string_view name, vec3 at) {
+    if (fx) fx->add_effect(name, at, 1);
 }
 
 } // namespace
@@ -69,7 +64,7 @@ void world_part::grow_mushrooms() {
         if (on_platform) continue;
         char name[] = "nature_mushrooms_v1";
         name[sizeof name - 2] = static_cast<char>('0' + rnd.range(1, 4));
-        emit(rnd, fx, std::string_view(name, sizeof name - 1), tpos + vec3{0.0f, 0.0f, -0.75f});
+        emit(fx, std::string_view(name, sizeof name - 1), tpos + vec3{0.0f, 0.0f, -0.75f});
     }
 }
 
@@ -94,9 +89,9 @@ void world_part::grow_plants() {
             continue;
         if (rnd.range(0, 2) != 0) {
             const float depth = rnd.range(1.1f, 1.3f);
-            emit(rnd, fx, "nature_plant", hit3.point + vec3{0.0f, -0.025f, depth});
+            emit(fx, "nature_plant", hit3.point + vec3{0.0f, -0.025f, depth});
         } else {
-            emit(rnd, fx, "nature_coral", hit3.point + vec3{0.0f, -0.025f, 0.85f});
+            emit(fx, "nature_coral", hit3.point + vec3{0.0f, -0.025f, 0.85f});
         }
     }
     // The ambient particle decor is refreshed here once it exists.

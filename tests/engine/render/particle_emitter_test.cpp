@@ -378,7 +378,7 @@ TEST_F(ParticleEmitter, SizeAndColourFollowTheirCurvesOverTheLifetime) {
 
 TEST_F(ParticleEmitter, StartColoursBlendBetweenTheTwoEnds) {
     make([](particle_emitter& pe) { pe.start_color = {{1, 0, 0, 1}, {0, 0, 1, 1}}; });
-    f.ctx.random.seed(3);
+    e->set_random_seed(3);
     e->emit(40);
     for (const particle& p : e->particles()) {
         EXPECT_NEAR(p.start_color.x + p.start_color.z, 1.0f, 1e-5f);
@@ -436,7 +436,7 @@ TEST_F(ParticleEmitter, ShapesStayWithinTheirBoundsAndAim) {
             pe.cone_angle = 30;
             pe.start_speed = {1, 1};
         });
-        f.ctx.random.seed(11);
+        e->set_random_seed(11);
         host->transform().set_position({10, 0, 0});
         host->transform().set_euler_angles({0, 90, 0});
         e->emit(200);
@@ -448,12 +448,14 @@ TEST_F(ParticleEmitter, ShapesStayWithinTheirBoundsAndAim) {
     }
 }
 
-// Two separate launches with the same seed see the same particles, bit for bit.
-TEST(ParticleEmitterRuns, ASeededRunIsDeterministic) {
-    auto run = [](std::int32_t seed) {
+// Two separate launches of the same scene see the same particles, bit for
+// bit, whatever the shared generator was seeded with.
+TEST(ParticleEmitterRuns, ASceneBuiltTheSameWayRepeatsItsParticles) {
+    auto run = [](std::int32_t shared_seed, std::int32_t stream_seed = 0) {
         test::core_fixture f;
         particle_emitter* e = nullptr;
         f.load([&](engine::scene& sc) {
+            sc.create("first").add_component<particle_emitter>();
             e = &sc.create("bubbles").add_component<particle_emitter>();
             e->shape = engine::emitter_shape::cone;
             e->start_lifetime = {0.5f, 2};
@@ -466,30 +468,51 @@ TEST(ParticleEmitterRuns, ASeededRunIsDeterministic) {
             e->drag = 0.5f;
             e->emission_rate = 30;
         });
-        f.ctx.random.seed(seed);
+        f.ctx.random.seed(shared_seed);
+        if (stream_seed != 0) e->set_random_seed(stream_seed);
         e->emit(20);
         f.frames(40);
         return std::vector<particle>(e->particles().begin(), e->particles().end());
     };
-    const std::vector<particle> a = run(1234), b = run(1234), c = run(99);
+    const std::vector<particle> a = run(1234), b = run(1234), c = run(99), d = run(1234, 77);
     ASSERT_FALSE(a.empty());
     ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i)
+    ASSERT_EQ(a.size(), c.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
         EXPECT_TRUE(same(a[i], b[i])) << i;
-    EXPECT_FALSE(a.size() == c.size() && same(a[0], c[0])) << "another seed gives other particles";
+        EXPECT_TRUE(same(a[i], c[i])) << "the shared seed does not reach the particles, " << i;
+    }
+    EXPECT_FALSE(a.size() == d.size() && same(a[0], d[0])) << "another stream gives other particles";
 }
 
-TEST_F(ParticleEmitter, EmissionDrawsFromTheSharedGenerator) {
-    make([](particle_emitter& pe) { pe.start_speed = {0, 1}; });
-    f.ctx.random.seed(5);
+TEST_F(ParticleEmitter, EmissionNeverDrawsFromTheSharedGenerator) {
+    make([](particle_emitter& pe) {
+        pe.start_speed = {0, 1};
+        pe.shape = engine::emitter_shape::sphere;
+        pe.start_color = {{1, 0, 0, 1}, {0, 0, 1, 1}};
+    });
+    // Each emitter of the scene takes a stream of its own.
+    auto& other = s->create("other").add_component<particle_emitter>();
+    other.play_on_awake = false;
     e->emit(1);
-    const float drawn = e->particles()[0].velocity.z;
-    engine::random copy(5);
-    EXPECT_NE(f.ctx.random.next_u32(), copy.next_u32()) << "emitting advanced the shared generator";
+    other.emit(1);
+    EXPECT_NE(e->particles()[0].random_seed, other.particles()[0].random_seed);
+
     f.ctx.random.seed(5);
+    e->emit(40);
+    f.frames(3);
+    engine::random untouched(5);
+    EXPECT_EQ(f.ctx.random.next_u32(), untouched.next_u32()) << "emitting left the shared generator alone";
+
+    // A stream picked by hand repeats.
     e->clear();
+    e->set_random_seed(21);
     e->emit(1);
-    EXPECT_EQ(e->particles()[0].velocity.z, drawn);
+    const particle first = e->particles()[0];
+    e->clear();
+    e->set_random_seed(21);
+    e->emit(1);
+    EXPECT_TRUE(same(e->particles()[0], first));
 }
 
 TEST_F(ParticleEmitter, OnlyActiveEmittersAreSteppedAndSwitchingOffClears) {

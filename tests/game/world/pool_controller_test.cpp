@@ -320,6 +320,18 @@ TEST(PoolHidden, SearchingSkipsObjectsInUseAndGivesNothingOnlyWhenAllAre) {
     EXPECT_EQ(f.pool("coin").cur, 0) << "one whole turn ends where it began";
 }
 
+// By object the hidden form searches past objects in use; by name it looks
+// at the next one only.
+TEST(PoolHidden, TheDefaultsSearchByObjectAndLookAtTheNextByName) {
+    pool_scene f([](pool_scene& p, engine::scene& s) { p.add_pool(s, "parcel", 3); });
+    f.at("parcel", 1)->set_active(true);
+    EXPECT_EQ(f.pc->get_hiden(*f.pool("parcel").source), f.at("parcel", 2));
+    EXPECT_TRUE(f.pc->temp_pool.empty()) << "a pooled one was free";
+    f.pool("parcel").cur = 0;
+    EXPECT_EQ(f.pc->get_hiden("parcel"), nullptr);
+    EXPECT_EQ(f.pool("parcel").cur, 0);
+}
+
 TEST(PoolHidden, ObjectsThatNoLongerExistAreNeverHandedOutAsHidden) {
     pool_scene f([](pool_scene& p, engine::scene& s) { p.add_pool(s, "coin", 3); });
     // A world part destroyed while it held borrowed objects takes them along.

@@ -10,6 +10,7 @@
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -284,6 +285,62 @@ TEST(WorldControllerParcels, DebugSwitchPutsAParcelOnEveryNewPart) {
     }
 }
 
+// A hand-edited save may hold any 32-bit level: the chain stops at the top
+// instead of wrapping to the most negative level.
+TEST(WorldControllerChain, TheEndsOfTheLevelRangeNeverOverflow) {
+    world_rig r;
+    r.restart(INT_MAX - 1);
+    EXPECT_EQ(r.pl().cur_lvl, INT_MAX - 1);
+    EXPECT_EQ(r.WORLD->parts[0]->ID, INT_MAX - 1);
+    EXPECT_EQ(r.WORLD->parts[1]->ID, INT_MAX);
+    r.pass_gate();
+    EXPECT_EQ(r.pl().cur_lvl, INT_MAX);
+    EXPECT_EQ(r.WORLD->parts[1]->ID, INT_MAX);
+    r.pass_gate();
+    EXPECT_EQ(r.pl().cur_lvl, INT_MAX);
+
+    // 7a + r of the last block, and the first block below zero.
+    r.pl().cur_lvl = INT_MAX;
+    const int top = r.WORLD->parcel_lvl();
+    EXPECT_TRUE(top == 2147483646 || top == 2147483647) << top;
+    r.pl().cur_lvl = INT_MAX - 4;
+    EXPECT_EQ(r.WORLD->parcel_lvl(), top);
+    r.pl().cur_lvl = INT_MIN;
+    const int bottom = r.WORLD->parcel_lvl();
+    EXPECT_TRUE(bottom == -2147483639 || bottom == -2147483638) << bottom;
+    r.f.g->dbg_parcels_every_lvl = true;
+    r.pl().cur_lvl = INT_MAX;
+    EXPECT_EQ(r.WORLD->parcel_lvl(), INT_MAX);
+}
+
+// In normal play the move's fish draw is the first after the rebuilt part's
+// own draws (its layout waits two frames before it draws again).
+TEST(WorldControllerChain, APartMoveSendsFishTwoTimesInThree) {
+    world_rig r;
+    r.restart(3);
+    int sent = 0, kept = 0;
+    for (int i = 0; i < 30; ++i) {
+        const int id = r.pl().cur_lvl + 2; // the number the move gives the part left behind
+        r.WORLD->front_fish_timer = 1.0f;
+        r.pass_gate();
+        ASSERT_EQ(r.WORLD->parts[1]->ID, id);
+        engine::random d(id);
+        d.range(0, 10);
+        d.range(0, 10);
+        d.range(15, 40);
+        if (world_part::is_hard_lvl(id - 1)) {
+            d.range(0.49f, 1.0f);
+            d.range(0, 7);
+        }
+        d.range(-1000000, 1000000);
+        const bool fish = d.range(0, 3) != 0;
+        EXPECT_EQ(r.WORLD->front_fish_timer == 0.0f, fish) << "ID " << id;
+        (fish ? sent : kept) += 1;
+    }
+    EXPECT_GT(sent, 0);
+    EXPECT_GT(kept, 0);
+}
+
 TEST(WorldControllerParcels, GiftParcelOnTheParcelLevelOnlyWhileNotYetRewarded) {
     struct row {
         int restart_at, last_parcel_lvl;
@@ -552,9 +609,9 @@ TEST(WorldControllerFishes, SchoolFollowsTheClockSeededDraws) {
         EXPECT_EQ(r.WORLD->fishpos_from, from);
         EXPECT_EQ(r.WORLD->fishpos_to, to);
         EXPECT_EQ(r.WORLD->front_fish_timer, 0.0f);
-        // The burst draws for its particles before the next limit is drawn.
-        EXPECT_GE(r.WORLD->front_fish_timer_limit, 3.0f);
-        EXPECT_LE(r.WORLD->front_fish_timer_limit, 6.0f);
+        // The wait is the sixth draw after the seed: the burst's particles draw
+        // from their emitter's own stream, never from this one.
+        EXPECT_EQ(r.WORLD->front_fish_timer_limit, ref.range(3.0f, 6.0f));
         EXPECT_EQ(r.fishes->particle_count(), before + 2);
         const engine::vec3 at = r.fishes->transform().position();
         EXPECT_NEAR(glm::distance(at, start), 0.0f, 1e-4f);

@@ -3,6 +3,7 @@
 #include "../game_fixture.h"
 #include "engine/core/curve.h"
 #include "engine/physics/box_collider.h"
+#include "engine/physics/circle_collider.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/render/text_label.h"
 #include "game/ui/fx_controller.h"

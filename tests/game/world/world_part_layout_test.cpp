@@ -1,6 +1,7 @@
 #include "world_fixture.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -382,7 +383,7 @@ TEST(WorldPartGarbage, FullLevelsWithTwoPlatformsGetGarbageAndNoExtras) {
     int found = 0;
     for (int id = 1; id < 200 && found < 4; ++id) {
         w.build_level(id);
-        if (w.part->platform_points.size() != 2 || w.part->is_hard_lvl()) continue;
+        if (w.part->platform_points.size() != 2 || game::world_part::is_hard_lvl(id - 1)) continue;
         ++found;
         SCOPED_TRACE("ID " + std::to_string(id));
         EXPECT_EQ(names_of(w.part->garbage), std::vector<std::string>{"garbage"});
@@ -453,14 +454,68 @@ TEST(WorldPartExtras, ByPlatformCountAndDome) {
     }
     EXPECT_GT(coins_seen, 10);
     EXPECT_GT(heals_seen, 10);
+}
 
+// A bonus part puts an extra coin on every platform; with exactly three it
+// then makes the three-platform draw as well, like any other part.
+TEST(WorldPartExtras, BonusPartsCoinEveryPlatformAndThreeMakeTheMiddleDraw) {
+    world_scene w;
+    int second_coins = 0, heals = 0;
+    for (int n : {1, 2, 3, 4}) {
+        for (bool broken : {false, true}) {
+            for (int seed = 0; seed < 12; ++seed) {
+                SCOPED_TRACE(std::to_string(n) + " platforms, broken " + std::to_string(broken) + ", seed " +
+                             std::to_string(seed));
+                w.reset_for_steps();
+                w.part->BONUS = true;
+                game::world_part_seam::set_dome_broken(*w.part, broken);
+                w.part->platform_points = line_of_spots(n, 0, 6, 4);
+                w.ctx().random.seed(seed);
+                w.step(10);
+
+                std::vector<std::string> want(static_cast<std::size_t>(n), "extra_coin");
+                engine::random r(seed);
+                if (n == 3) {
+                    if (r.range(0, 3) == 0)
+                        want.push_back("extra_coin");
+                    else if (broken)
+                        want.push_back("heal");
+                }
+                EXPECT_EQ(names_of(w.part->garbage), want);
+                for (int i = 0; i < n; ++i)
+                    EXPECT_EQ(w.part->garbage[static_cast<std::size_t>(i)]->position(),
+                              w.part->platform_points[static_cast<std::size_t>(i)] + lift);
+                if (want.size() > static_cast<std::size_t>(n)) {
+                    EXPECT_EQ(w.part->garbage.back()->position(), w.part->platform_points[1] + lift);
+                }
+                const int coins = static_cast<int>(std::count(want.begin(), want.end(), "extra_coin"));
+                EXPECT_EQ(w.part->total_coins, 25 * coins);
+                // Only the three-platform draw touches the generator.
+                EXPECT_EQ(w.ctx().random.next_u32(), r.next_u32());
+                second_coins += coins > n;
+                heals += want.back() == "heal";
+            }
+        }
+    }
+    EXPECT_GT(second_coins, 0);
+    EXPECT_GT(heals, 0);
+}
+
+TEST(WorldPartGarbage, TheCoinGoalStopsAtTheThirtyTwoBitLimit) {
+    world_scene w;
     w.reset_for_steps();
+    w.pl().coins4trash = INT_MAX - 5;
+    w.part->platform_points = line_of_spots(3, 0.5f, 6, 4);
+    w.step(9);
+    ASSERT_EQ(w.part->garbage_count, 1);
+    EXPECT_EQ(w.part->total_coins, INT_MAX - 5);
     w.part->BONUS = true;
-    w.part->platform_points = line_of_spots(3, 0, 6, 4);
-    w.step(10);
-    EXPECT_EQ(names_of(w.part->garbage),
-              (std::vector<std::string>{"extra_coin", "extra_coin", "extra_coin"}));
-    EXPECT_EQ(w.part->total_coins, 75);
+    w.step(10); // three extra coins of 25 on top
+    EXPECT_EQ(w.part->total_coins, INT_MAX);
+    w.part->coins = line_of_spots(20);
+    w.step(13);
+    EXPECT_FALSE(w.placed("coin").empty());
+    EXPECT_EQ(w.part->total_coins, INT_MAX);
 }
 
 TEST(WorldPartCoinSpots, OneApartAndTwoFromPlatforms) {
@@ -737,8 +792,71 @@ TEST_F(WorldPartObstacles, OnBonusPartsKeepClearOfWalls) {
 TEST_F(WorldPartObstacles, OnlyOnHardLevels) {
     corridor(w, 2.5f, 0, 40);
     w.g().dbg_only_hard_lvls = false;
-    w.pl().cur_lvl = 5;
+    w.reset_for_steps(6);
+    w.part->coins = spots;
     w.step(12);
     EXPECT_TRUE(w.part->walls.empty());
     EXPECT_EQ(w.part->coins, spots);
+}
+
+namespace {
+
+// A small round probe: a collider no cast starts inside, whatever its origin.
+void pin(world_scene& w, vec3 at, float radius) {
+    engine::scene_object& o = w.scene().create("pin");
+    o.transform().set_position(at);
+    o.add_component<engine::circle_collider>().set_radius(radius);
+}
+
+} // namespace
+
+// The first cast starts one unit left of the spot. A pin just up and left of
+// one spot lies ahead of a circle started there but behind one started at the
+// spot itself; both casts then meet it and the spot is given up.
+TEST_F(WorldPartObstacles, TheFirstCastStartsOneLeftOfTheSpot) {
+    w.box({-3, 20, 0}, {1, 40}); // face at x = -2.5
+    w.box({5, 20, 0}, {1, 40});  // face at x = 4.5
+    w.part->coins = {{0.3f, 5, 0}, {0.3f, 10, 0}, {0.3f, 15, 0}, {0.3f, 20, 0}};
+    pin(w, {-0.2f, 10.95f, 0}, 0.02f);
+    w.step(12);
+    std::vector<vec3> at = obstacle_spots(w);
+    ASSERT_EQ(at.size(), 3u);
+    std::vector<float> ys;
+    for (const vec3& p : at) {
+        EXPECT_NEAR(p.x, 1.0f, 0.02f) << "half way between the faces";
+        ys.push_back(p.y);
+    }
+    EXPECT_EQ(ys, (std::vector<float>{5, 15, 20}));
+}
+
+// Two pins, up right and down left of the spot, each met by one cast only;
+// the rule looks at how far apart the two hits are. A pin of radius r at
+// (X, Y) from the spot meets a unit circle moving along the spot's height
+// where the centres are 1 + r apart, so its hit lies r / (1 + r) of the way
+// from the pin's centre toward the circle's.
+TEST_F(WorldPartObstacles, TheTwoHitsMustBeFourApart) {
+    struct row {
+        float apart;
+        bool placed;
+        float y; // far apart, so each spot sees only its own pins
+    };
+    for (row r : {row{3.9f, false, 10}, row{4.1f, true, 30}}) {
+        SCOPED_TRACE(testing::Message() << "hits " << r.apart << " apart");
+        w.reset_for_steps(6);
+        const float radius = 0.05f, Y = 0.9f;
+        const float k = radius / (1 + radius);
+        const float hy = Y * (1 - k);
+        const float X =
+            std::sqrt(r.apart * r.apart / 4 - hy * hy) + k * std::sqrt((1 + radius) * (1 + radius) - Y * Y);
+        const vec3 c{0, r.y, 0};
+        pin(w, c + vec3{X, Y, 0}, radius);
+        pin(w, c - vec3{X, Y, 0}, radius);
+        w.part->coins = {c};
+        w.step(12);
+        std::vector<vec3> at = obstacle_spots(w);
+        ASSERT_EQ(at.size(), r.placed ? 1u : 0u);
+        if (r.placed) {
+            EXPECT_NEAR(glm::distance(at[0], c), 0, 0.02f) << "half way between the hits";
+        }
+    }
 }

@@ -93,6 +93,8 @@ TEST(WorldPartMushrooms, OneWallMeansOnlyTheSpotsThatDrewItsSide) {
             for (std::size_t k = 0; k < got.size(); ++k)
                 EXPECT_NEAR(glm::distance(got[k], want[v][k]), 0, 1e-4f);
         }
+        // The emissions drew nothing from the shared generator.
+        EXPECT_EQ(w.ctx().random.next_u32(), r.next_u32());
     }
 }
 
@@ -167,6 +169,7 @@ TEST(WorldPartPlants, FlatFloorsGetAPlantOrACoralUnderEverySpot) {
         EXPECT_NEAR(glm::distance(got_plants[i], plants[i]), 0, 1e-3f);
     for (std::size_t i = 0; i < corals.size(); ++i)
         EXPECT_NEAR(glm::distance(got_corals[i], corals[i]), 0, 1e-3f);
+    EXPECT_EQ(w.ctx().random.next_u32(), r.next_u32()) << "the emissions drew nothing from it";
 }
 
 TEST(WorldPartPlants, FloorsMustStandAboveTheFirstUnitOnTheWorldLayers) {
@@ -251,4 +254,72 @@ TEST(WorldPartNature, RealLevelsGrowMushroomsBesideEvenSpotsAndPlantsOnHighFloor
     }
     EXPECT_GT(mushrooms_seen, 0u);
     EXPECT_GT(plants_seen, 0u);
+}
+
+namespace {
+
+// A seed whose spot draws a slant a with |a| below `limit` (the slant is the
+// step's first draw).
+int seed_with_slant_below(float limit, float& a) {
+    for (int seed = 0;; ++seed) {
+        a = engine::random(seed).range(-1.0f, 1.0f);
+        if (std::abs(a) < limit) return seed;
+    }
+}
+
+std::size_t grown(const world_scene& w) {
+    return w.emitted("nature_plant").size() + w.emitted("nature_coral").size();
+}
+
+} // namespace
+
+// The spot stands 3 above a floor whose right side, under the ray slanted
+// toward +x only, lies `s` lower. Along a direction (d, -2.5) a drop of h is
+// a distance h / 2.5 × √(d² + 6.25), so the step sets the difference of the
+// two slanted rays exactly; what the middle ray sees stays within 0.4.
+TEST(WorldPartPlants, TheSlantedRaysMayDifferByLessThanFourTenths) {
+    struct row {
+        float difference;
+        bool grows;
+    };
+    for (row r : {row{0.36f, true}, row{0.44f, false}}) {
+        SCOPED_TRACE(testing::Message() << "difference " << r.difference);
+        float a = 0;
+        const int seed = seed_with_slant_below(0.5f, a);
+        const float L1 = std::sqrt((a + 0.2f) * (a + 0.2f) + 6.25f);
+        const float L2 = std::sqrt((a - 0.2f) * (a - 0.2f) + 6.25f);
+        const float s = (2.5f * r.difference + 3 * L2) / L1 - 3;
+        const float edge = 1.2f * a + 0.12f; // between the middle and the right ray
+        world_scene w;
+        w.reset_for_steps();
+        w.box({edge - 10, 1.5f, 0}, {20, 1});
+        w.box({edge + 10, 1.5f - s, 0}, {20, 1});
+        w.part->coins = {{0, 5, 0}};
+        w.ctx().random.seed(seed);
+        w.step(15);
+        EXPECT_EQ(grown(w), r.grows ? 1u : 0u);
+    }
+}
+
+// A narrow bump under the middle ray only: the slanted rays agree, and the
+// middle one's hit stands b × √(1 + 0.16 a²) from the midpoint of theirs.
+TEST(WorldPartPlants, TheMiddleRayMustLandWithinFourTenthsOfTheOthers) {
+    struct row {
+        float off;
+        bool grows;
+    };
+    for (row r : {row{0.36f, true}, row{0.44f, false}}) {
+        SCOPED_TRACE(testing::Message() << "off by " << r.off);
+        float a = 0;
+        const int seed = seed_with_slant_below(0.2f, a);
+        const float b = r.off / std::sqrt(1 + 0.16f * a * a);
+        world_scene w;
+        w.reset_for_steps();
+        w.box({0, 1.5f, 0}, {30, 1}); // top at 2
+        w.box({(3 - b) * a / 2.5f, 2 + b / 2, 0}, {0.1f, b});
+        w.part->coins = {{0, 5, 0}};
+        w.ctx().random.seed(seed);
+        w.step(15);
+        EXPECT_EQ(grown(w), r.grows ? 1u : 0u);
+    }
 }

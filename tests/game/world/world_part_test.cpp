@@ -208,11 +208,7 @@ TEST(WorldPartBuild, HardLevelMarginIsExactlyEitherEndOneTimeInSevenEach) {
 }
 
 TEST(WorldPartHardLevel, TableOfLevels) {
-    world_scene w;
-    auto hard = [&](int L) {
-        w.pl().cur_lvl = L;
-        return w.part->is_hard_lvl();
-    };
+    auto hard = [](int L) { return game::world_part::is_hard_lvl(L); };
     std::vector<int> easy;
     for (int L = 1; L <= 19; ++L)
         easy.push_back(L);
@@ -238,9 +234,11 @@ TEST(WorldPartHardLevel, TableOfLevels) {
     for (int L = 121; L < 179; L += 2)
         EXPECT_TRUE(hard(L)) << L;
 
-    w.g().dbg_only_hard_lvls = true;
     for (int L : {1, 2, 19, 21, 122, 178})
-        EXPECT_TRUE(hard(L)) << L;
+        EXPECT_TRUE(game::world_part::is_hard_lvl(L, /*only_hard_lvls=*/true)) << L;
+    // The ends of the 32-bit range are plain levels too.
+    EXPECT_FALSE(hard(INT_MIN));
+    EXPECT_TRUE(hard(INT_MAX)); // 2147483647 is odd and not a multiple of 9
 }
 
 TEST(WorldPartPath, RecordsPushesAndEveryFifthStepUpToTheTop) {
@@ -550,4 +548,159 @@ TEST(WorldPartBuild, WithoutTheWorldControllerOnlyTheResetRuns) {
     for (const auto& o : old)
         EXPECT_FALSE(o->active_self());
     EXPECT_EQ(w.label->text, "8");
+}
+
+TEST(WorldPartHardLevel, ALayoutSpreadOverFramesKeepsTheRuleItStartedWith) {
+    world_scene w;
+    // Level 21 is laid out after level 20, a hard one: it gets obstacles.
+    w.build_level(21);
+    test::layout at_once = w.snapshot();
+    w.build_level(21, /*restart=*/false);
+    w.frames(5);
+    w.pl().cur_lvl = 5; // an easy level, long before the obstacle step runs
+    w.frames(40);
+    ASSERT_FALSE(w.layout_running());
+    EXPECT_EQ(w.snapshot(), at_once);
+}
+
+// The first steps worked out by hand. The first step pushes: v = 0.75 × the
+// push (3.75 s, 7.5) = (2.8125 s, 5.625). Then every step vx loses 1.3 %,
+// vy loses 0.18 and the boat moves by v × 0.0166. The next record is the
+// sixth step: no push before the hold of 5 and the segment run out.
+TEST(WorldPartPath, TheFirstStepsFollowThePushTheDragAndTheFall) {
+    world_scene w;
+    int checked = 0;
+    for (int seed = 1; seed <= 16; ++seed) {
+        engine::random r(seed);
+        const float x0 = r.range(-1.85f, 1.85f);
+        if (std::abs(x0) > 1.4f) continue; // no border push within six steps
+        const float s = static_cast<float>(r.range(0, 2) * 2 - 1);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        w.reset_for_steps();
+        w.ctx().random.seed(seed);
+        w.step(1);
+        const auto& way = w.part->way_points;
+        ASSERT_GE(way.size(), 3u);
+        // x: 2.8125 × 0.987 × 0.0166 = 0.0460806; y: 4 + 5.445 × 0.0166.
+        EXPECT_NEAR(way[0].x, x0 + s * 0.0460806f, 1e-5f);
+        EXPECT_NEAR(way[0].y, 4.090387f, 1e-5f);
+        // x: 2.8125 × (0.987 + 0.987² + … + 0.987⁶) × 0.0166 = 2.8125 × 5.7328387 × 0.0166;
+        // y: 4 + (5.445 + 5.265 + … + 4.545) × 0.0166 = 4 + 29.97 × 0.0166.
+        EXPECT_NEAR(way[1].x, x0 + s * 0.2676519f, 2e-5f);
+        EXPECT_NEAR(way[1].y, 4.497502f, 2e-5f);
+        EXPECT_EQ(way[0].z, 0.0f);
+        ++checked;
+    }
+    EXPECT_GE(checked, 5);
+}
+
+// Far right of the corridor every push goes left, one every fifth step (the
+// hold), and every one of them is recorded.
+TEST(WorldPartPath, OutsideTheCorridorItPushesBackAfterEveryHold) {
+    world_scene w;
+    w.part_go->transform().set_position({10, 0, 0});
+    for (int seed : {3, 8}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        w.reset_for_steps();
+        w.ctx().random.seed(seed);
+        w.step(1);
+        const float x0 = 10 + engine::random(seed).range(-1.85f, 1.85f);
+        const auto& way = w.part->way_points;
+        const auto& vel = w.part->vel_points;
+        ASSERT_GE(way.size(), 4u);
+        ASSERT_GE(vel.size(), 2u);
+        // Step 1: v = (-2.8125, 5.625), then the drag and the fall.
+        EXPECT_NEAR(way[0].x, x0 - 0.0460806f, 1e-5f);
+        EXPECT_NEAR(way[0].y, 4.090387f, 1e-5f);
+        // Step 6 pushes again: vy 4.725 + 0.75 × (7.5 - 4.725) = 6.80625, less 0.18;
+        // y = 4 + (5.445 + 5.265 + 5.085 + 4.905 + 4.725 + 6.62625) × 0.0166.
+        EXPECT_NEAR(way[1].y, 4.5320508f, 2e-5f);
+        // Step 11: 5.90625 + 0.75 × (7.5 - 5.90625) - 0.18 = 6.9215625;
+        // y += (6.44625 + 6.26625 + 6.08625 + 5.90625 + 6.9215625) × 0.0166.
+        EXPECT_NEAR(way[2].y, 5.0570517f, 3e-5f);
+        EXPECT_LT(way[1].x, way[0].x);
+        EXPECT_LT(way[2].x, way[1].x);
+        // More than half a unit up, every push is a velocity point.
+        EXPECT_EQ(vel[0], way[1]);
+        EXPECT_EQ(vel[1], way[2]);
+    }
+}
+
+// A record is at most five steps after the last, so five steps of falling at
+// the limit of 3 drop it by 5 × 3 × 0.0166 = 0.249, and never more.
+TEST(WorldPartPath, TheFallStopsAtThreeUnitsASecond) {
+    world_scene w;
+    float steepest = 0;
+    for (int id = 1; id <= 40; ++id) {
+        w.build_level(id);
+        const auto& way = w.part->way_points;
+        for (std::size_t i = 1; i < way.size(); ++i)
+            steepest = std::min(steepest, way[i].y - way[i - 1].y);
+    }
+    EXPECT_GE(steepest, -0.249f - 1e-4f);
+    EXPECT_LE(steepest, -0.249f + 1e-4f) << "some paths fall at the limit";
+}
+
+// Seeds whose segment draws hit exactly 61: that arms the four short
+// segments, and the rest of the path follows from it. Level 1's part height.
+TEST(WorldPartPath, ASegmentOfSixtyOneArmsTheShortOnes) {
+    world_scene w;
+    struct row {
+        int seed;
+        std::size_t way, vel;
+    };
+    for (row r : {row{6, 49, 8}, row{45, 73, 11}}) {
+        w.reset_for_steps(1);
+        w.ctx().random.seed(r.seed);
+        w.step(1);
+        EXPECT_EQ(w.part->way_points.size(), r.way) << "seed " << r.seed;
+        EXPECT_EQ(w.part->vel_points.size(), r.vel) << "seed " << r.seed;
+    }
+}
+
+// From level 179 on every level is hard: after the borders and the height
+// the margin draws a value, then the seven-way pick that may replace it by
+// one of its ends.
+TEST(WorldPartBuild, HardLevelMarginTakesItsEndsFromTheSevenWayPick) {
+    world_options o;
+    o.margin = engine::curve::constant(0.3f);
+    world_scene w(o);
+    int low = 0, high = 0, drawn = 0;
+    for (int id = 180; id < 260; ++id) {
+        w.build_level(id, /*restart=*/false);
+        engine::random r(id);
+        r.range(0, 10);
+        r.range(0, 10);
+        r.range(15, 40);
+        const float value = r.range(0.49f, 1.0f);
+        const int pick = r.range(0, 7);
+        const float want = pick == 1 ? 0.49f : pick == 0 ? 1.0f : value;
+        EXPECT_EQ(w.part->w_offset, want) << "ID " << id;
+        EXPECT_EQ(w.part->nature_seed, r.range(-1000000, 1000000)) << "ID " << id;
+        (pick == 1 ? low : pick == 0 ? high : drawn) += 1;
+    }
+    EXPECT_GT(low, 0);
+    EXPECT_GT(high, 0);
+    EXPECT_GT(drawn, 0);
+}
+
+// The level-2 seed comes after the bonus part's clock seed, so it wins.
+TEST(WorldPartBuild, LevelTwoIsSeededFromMinusThreeEvenAsABonusPart) {
+    world_scene w;
+    for (double clock : {3.0, 7.25, 123.25}) {
+        SCOPED_TRACE(testing::Message() << "clock " << clock);
+        w.ctx().time.time = clock;
+        // A bonus part draws its two borders (hidden whatever they draw) but no height.
+        w.build_level(2, /*restart=*/false, /*bonus=*/true);
+        engine::random level_two(-3);
+        level_two.range(0, 10);
+        level_two.range(0, 10);
+        EXPECT_EQ(w.part->nature_seed, level_two.range(-1000000, 1000000));
+
+        w.build_level(5, /*restart=*/false, /*bonus=*/true);
+        engine::random by_clock(static_cast<std::int32_t>(std::lround(clock * 101)));
+        by_clock.range(0, 10);
+        by_clock.range(0, 10);
+        EXPECT_EQ(w.part->nature_seed, by_clock.range(-1000000, 1000000));
+    }
 }

@@ -15,6 +15,9 @@
 #include <cstdint>
 
 namespace engine {
+
+static_assert(physics_world::touch_tolerance == b2_linearSlop);
+
 namespace {
 
 b2Vec2 to_b2(vec2 v) {
@@ -805,10 +808,15 @@ bool physics_world::circle_cast(vec3 origin, float radius, vec3 direction, float
         const b2Shape& shape = *f->GetShape();
         const float core = shape_core_radius(shape);
         const b2DistanceOutput start = distance_to(*f, at.p);
-        const vec2 towards = xy(start.pointA) - o;
-        if (start.distance < core + radius ||
-            (start.distance < core + radius + b2_linearSlop && glm::dot(towards, d) > 0)) {
-            // Overlapping (or all but touching and moving in) at the start.
+        const float gap = start.distance - (core + radius);
+        // A collider the circle already overlaps is not seen at all, as a ray
+        // does not see one it starts inside: a cast from a spot beside a wall
+        // finds the far side of the corridor, not the wall it grazes.
+        if (gap < -touch_tolerance) continue;
+        if (gap <= touch_tolerance) {
+            // Touching: blocked at once when moving in, free when moving along or away.
+            const vec2 towards = xy(start.pointA) - o;
+            if (!(glm::dot(towards, d) > 0)) continue;
             normal = start.distance > 1e-6f ? -towards / start.distance : -d;
             point = xy(start.pointA) + core * normal;
             best = 0;

@@ -165,14 +165,24 @@ inline vec2 closest_on_polygon(const std::vector<vec2>& poly, vec2 p) {
 }
 
 // The circle's distance to a convex shape along the ray is convex in t: find
-// its lowest point, then the first time it comes within the radius.
-inline ref_hit ref_circle_cast(const std::vector<vec2>& poly, vec2 o, vec2 d, float r, float max_distance) {
+// its lowest point, then the first time it comes within the radius. A start
+// overlapping the shape by more than `touch` misses it; a start within `touch`
+// of the surface hits at once if it moves inwards, else misses.
+inline ref_hit ref_circle_cast(const std::vector<vec2>& poly, vec2 o, vec2 d, float r, float max_distance,
+                               float touch = 0.005f) {
     d = glm::normalize(d);
     auto gap = [&](double t) {
         const vec2 p = o + static_cast<float>(t) * d;
-        return inside(poly, p) ? -1.0 : static_cast<double>(glm::length(p - closest_on_polygon(poly, p))) - r;
+        const double out = glm::length(p - closest_on_polygon(poly, p));
+        return (inside(poly, p) ? -out : out) - r;
     };
-    if (gap(0) <= 0) return {true, 0, closest_on_polygon(poly, o), {}};
+    const double start = gap(0);
+    if (start < -touch) return {};
+    if (start <= touch) {
+        const vec2 on = closest_on_polygon(poly, o);
+        if (glm::dot(on - o, d) > 0) return {true, 0, on, glm::normalize(o - on)};
+        return {};
+    }
     double lo = 0, hi = max_distance;
     for (int i = 0; i < 200; ++i) {
         const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;

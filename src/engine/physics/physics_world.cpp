@@ -169,6 +169,8 @@ void clamp_spin(rigid_body& b) {
 struct physics_world::pending_contact {
     ref<collider> a;
     ref<collider> b;
+    std::uint32_t generation_a = 0;
+    std::uint32_t generation_b = 0;
     std::array<vec2, 2> points{};
     int count = 0;
     vec2 normal{0.0f}; // from a to b
@@ -191,6 +193,8 @@ struct physics_world::listener : b2ContactListener {
         pending_contact e;
         e.a = ca;
         e.b = cb;
+        e.generation_a = ca->generation_;
+        e.generation_b = cb->generation_;
         b2Body* ba = fa->GetBody();
         b2Body* bb = fb->GetBody();
         e.trigger = fa->IsSensor() || fb->IsSensor();
@@ -359,6 +363,7 @@ void physics_world::place_collider(collider& c, const rigid_body* exclude) {
 }
 
 void physics_world::release_collider(collider& c) {
+    if (c.fixture_ || c.static_body_) ++c.generation_;
     if (c.fixture_) {
         b2Body* body = c.fixture_->GetBody();
         if (body != c.static_body_) {
@@ -683,10 +688,18 @@ void physics_world::write_back(rigid_body& b) {
 void physics_world::deliver_contacts() {
     delivering_.swap(contacts_);
     contacts_.clear();
-    // A handler may deactivate anything: a contact is only delivered while
-    // both its colliders are still active, like a cast would only see them.
-    auto deliver = [](collider& self, collider& other, const collision& col) {
-        if (!self.is_active_and_enabled() || !other.is_active_and_enabled()) return;
+    // A handler may disable, deactivate or destroy anything, and may turn it
+    // back on: a contact is only delivered while both colliders are still in
+    // the world as the step saw them, so a collider taken out by an earlier
+    // handler hears of nothing more from this step, not even the rest of the
+    // contact that took it out.
+    auto current = [](const collider* c, std::uint32_t generation) {
+        return c && c->generation_ == generation && c->is_active_and_enabled();
+    };
+    auto deliver = [&current](const pending_contact& e, bool a_side, const collision& col) {
+        auto both = [&] { return current(e.a.get(), e.generation_a) && current(e.b.get(), e.generation_b); };
+        if (!both()) return;
+        collider& self = *(a_side ? e.a : e.b).get();
         scene_object* receivers[2] = {&self.object(), nullptr};
         if (rigid_body* b = self.attached_body(); b && &b->object() != receivers[0])
             receivers[1] = &b->object();
@@ -694,8 +707,9 @@ void physics_world::deliver_contacts() {
             if (!o) continue;
             const std::size_t count = o->components().size(); // not those added by a handler
             for (std::size_t i = 0; i < count && i < o->components().size(); ++i) {
+                if (!both()) return;
                 component& comp = *o->components()[i];
-                if (comp.is_active_and_enabled() && other.is_active_and_enabled()) comp.on_collision(col);
+                if (comp.is_active_and_enabled()) comp.on_collision(col);
             }
         }
     };
@@ -703,7 +717,7 @@ void physics_world::deliver_contacts() {
         const pending_contact& e = delivering_[i];
         collider* a = e.a.get();
         collider* b = e.b.get();
-        if (!a || !b) continue;
+        if (!current(a, e.generation_a) || !current(b, e.generation_b)) continue;
         collision col;
         col.is_trigger = e.trigger;
         col.point_count = e.count;
@@ -718,14 +732,17 @@ void physics_world::deliver_contacts() {
         col.other_body = b->attached_body();
         col.normal = {-e.normal.x, -e.normal.y, 0.0f};
         col.relative_velocity = {e.velocity_a.x - e.velocity_b.x, e.velocity_a.y - e.velocity_b.y, 0.0f};
-        deliver(*a, *b, col);
+        deliver(e, true, col);
+        a = e.a.get();
+        b = e.b.get();
+        if (!current(a, e.generation_a) || !current(b, e.generation_b)) continue;
         col.collider = b;
         col.other = a;
         col.body = b->attached_body();
         col.other_body = a->attached_body();
         col.normal = -col.normal;
         col.relative_velocity = -col.relative_velocity;
-        deliver(*b, *a, col);
+        deliver(e, false, col);
     }
     delivering_.clear();
 }

@@ -40,7 +40,6 @@ public:
 
     // The body this collider is a fixture of; none for a static collider.
     rigid_body* attached_body() const { return home_; }
-    b2Fixture* box2d_fixture() const { return fixture_; }
 
     void on_enable() override;
     void on_disable() override;
@@ -72,6 +71,7 @@ protected:
 
 private:
     friend class physics_world;
+    friend struct box2d_access;
 
     // Designer's fields.
     bool trigger_ = false;

@@ -3,6 +3,7 @@
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/physics/box2d_access.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/plane_pose.h"
@@ -154,8 +155,7 @@ b2DistanceOutput distance_to(const b2Fixture& f, b2Vec2 point) {
 
 // Only when over the limit: setting any non-zero spin wakes a body, and a
 // resting body would never fall asleep.
-void clamp_spin(rigid_body& b) {
-    b2Body& body = *b.box2d_body();
+void clamp_spin(b2Body& body, const rigid_body& b) {
     const float w = body.GetAngularVelocity();
     const float limit = b.max_angular_velocity();
     if (w > limit)
@@ -283,6 +283,18 @@ std::size_t physics_world::fixture_count() const {
         for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
             ++n;
     return n;
+}
+
+b2Body* box2d_access::body(const rigid_body& b) {
+    return b.body_;
+}
+
+b2Fixture* box2d_access::fixture(const collider& c) {
+    return c.fixture_;
+}
+
+b2World& box2d_access::world(physics_world& w) {
+    return *w.world_;
 }
 
 // ---- registration -----------------------------------------------------------
@@ -556,6 +568,7 @@ void physics_world::sync_body(rigid_body& b) {
     const b2Vec2 at = p == b.seen_position_ ? b.body_->GetPosition() : b2Vec2(p.x, p.y);
     float angle = b.body_->GetAngle();
     if (q != b.seen_rotation_) angle += plane::wrap_pi(plane::angle_of(q) - angle);
+
     b.body_->SetTransform(at, angle);
     b.body_->SetAwake(true);
     wake_touching(*b.body_);
@@ -590,6 +603,7 @@ void physics_world::sync_collider(collider& c, bool before_step) {
         const vec3 p = t.position();
         const quat q = t.rotation();
         if (p == c.seen_position_ && q == c.seen_rotation_) return;
+
         c.seen_position_ = p;
         c.seen_rotation_ = q;
         c.static_body_->SetTransform({p.x, p.y}, plane::angle_of(q));
@@ -630,7 +644,7 @@ void physics_world::fixed_step(float dt) {
 
     for (rigid_body* b : bodies_) {
         b2Body& body = *b->body_;
-        if (!b->kinematic_) clamp_spin(*b);
+        if (!b->kinematic_) clamp_spin(body, *b);
         if (!b->moving_position_ && !b->moving_rotation_) continue;
         // Moved by position: the velocity that gets there in one step, so
         // Box2D pushes whatever is in the way.
@@ -657,7 +671,7 @@ void physics_world::fixed_step(float dt) {
             if (b->moving_rotation_) body.SetAngularVelocity(b->kept_angular_velocity_);
             b->moving_position_ = b->moving_rotation_ = false;
         }
-        if (!b->kinematic_) clamp_spin(*b);
+        if (!b->kinematic_) clamp_spin(body, *b);
     }
 
     deliver_contacts();

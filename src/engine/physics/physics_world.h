@@ -93,12 +93,11 @@ public:
 
     std::size_t body_count() const; // Box2D bodies, static ones included
     std::size_t fixture_count() const;
-    // For debug drawing and tools; game code goes through the components.
-    b2World& box2d() { return *world_; }
 
 private:
     friend class rigid_body;
     friend class collider;
+    friend struct box2d_access;
     struct listener;
     struct filter;
     struct pending_contact;

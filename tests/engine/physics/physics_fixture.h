@@ -2,6 +2,7 @@
 
 #include "../core_fixture.h"
 #include "engine/core/scene_object.h"
+#include "engine/physics/box2d_access.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/circle_collider.h"
 #include "engine/physics/collision.h"
@@ -67,7 +68,7 @@ public:
 
     void on_collision(const engine::collision& c) override {
         if (auto* w = owner_scene().find_system<engine::physics_world>())
-            world_was_locked = world_was_locked || w->box2d().IsLocked();
+            world_was_locked = world_was_locked || engine::box2d_access::world(*w).IsLocked();
         hits.push_back(c);
         if (react) react(c);
     }

@@ -49,7 +49,7 @@ TEST(PhysicsLifetime, TemplatesCopyTheDesignersFieldsAndEachCopyHasItsOwnBody) {
         ASSERT_TRUE(hat_poly);
         EXPECT_EQ(hat_poly->points().size(), 3u);
         EXPECT_EQ(hat_poly->attached_body(), body);
-        EXPECT_NE(body->box2d_body(), nullptr);
+        EXPECT_NE(box2d_access::body(*body), nullptr);
     }
     // The copy moved after instantiation is where casts find it.
     raycast_hit hit;

@@ -549,10 +549,33 @@ void physics_world::sync_transforms() {
 }
 
 void physics_world::sync(bool before_step) {
+    if (before_step) drop_destroyed();
     for (std::size_t i = 0; i < bodies_.size(); ++i)
         sync_body(*bodies_[i]);
     for (std::size_t i = 0; i < colliders_.size(); ++i)
         sync_collider(*colliders_[i], before_step);
+}
+
+// Destroys wait for the frame's end, but a step in between (a fixed update
+// or a contact handler destroyed it, or the frame runs several steps) must
+// not meet what is already gone. Only a pending destroy leaves a registered
+// component inactive: a disable or deactivation unregisters it at once.
+void physics_world::drop_destroyed() {
+    for (std::size_t i = 0; i < colliders_.size();) {
+        if (colliders_[i]->is_active_and_enabled())
+            ++i;
+        else
+            remove_collider(*colliders_[i]);
+    }
+    for (std::size_t i = 0; i < bodies_.size();) {
+        rigid_body& b = *bodies_[i];
+        if (b.is_active_and_enabled()) {
+            ++i;
+            continue;
+        }
+        orphan_colliders(b, true); // colliders that stay turn static now, as they would at the frame's end
+        remove_body(b);
+    }
 }
 
 // A transform that differs from what physics last saw was moved by game code:

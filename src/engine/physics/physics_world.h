@@ -121,6 +121,7 @@ private:
     void wake_overlapping(const b2Fixture& fixture);
 
     void sync(bool before_step);
+    void drop_destroyed();
     void sync_body(rigid_body& b);
     void sync_collider(collider& c, bool before_step);
     void write_back(rigid_body& b);

@@ -602,11 +602,17 @@ void physics_world::sync_body(rigid_body& b) {
 }
 
 void physics_world::sync_collider(collider& c, bool before_step) {
+    // Re-parenting shows in the watch too, so a query only walks the chain
+    // when something moved: its body may have changed.
+    const bool moved = c.static_body_ ? !c.watch_.unchanged(c.transform())
+                       : c.home_ && &c.object() != &c.home_->object()
+                           ? !c.watch_.unchanged(c.transform(), &c.home_->transform())
+                           : false;
+    if ((before_step || moved) && chain_key(c.object()) != c.chain_key_) {
+        place_collider(c);
+        return;
+    }
     if (before_step) {
-        if (chain_key(c.object()) != c.chain_key_) {
-            place_collider(c); // re-parented: its body may have changed
-            return;
-        }
         if (c.fixture_ && c.object().layer() != c.layer_) {
             c.layer_ = c.object().layer();
             c.fixture_->Refilter();
@@ -616,7 +622,7 @@ void physics_world::sync_collider(collider& c, bool before_step) {
     }
     if (c.static_body_) {
         const transform& t = c.transform();
-        if (c.watch_.unchanged(t)) return;
+        if (!moved) return;
         const vec3 s = t.lossy_scale();
         if (s.x != c.seen_scale_.x || s.y != c.seen_scale_.y) {
             build_fixture(c);
@@ -626,7 +632,6 @@ void physics_world::sync_collider(collider& c, bool before_step) {
         const vec3 p = t.position();
         const quat q = t.rotation();
         if (p == c.seen_position_ && q == c.seen_rotation_) return;
-
         c.seen_position_ = p;
         c.seen_rotation_ = q;
         c.static_body_->SetTransform({p.x, p.y}, plane::angle_of(q));
@@ -634,9 +639,8 @@ void physics_world::sync_collider(collider& c, bool before_step) {
         if (c.fixture_) wake_overlapping(*c.fixture_);
     } else if (c.home_ && c.home_->body_) {
         const rigid_body& home = *c.home_;
-        const bool changed =
-            home.seen_scale_.x != c.seen_frame_scale_.x || home.seen_scale_.y != c.seen_frame_scale_.y ||
-            (&c.object() != &home.object() && !c.watch_.unchanged(c.transform(), &home.transform()));
+        const bool changed = home.seen_scale_.x != c.seen_frame_scale_.x ||
+                             home.seen_scale_.y != c.seen_frame_scale_.y || moved;
         if (changed) build_fixture(c);
     }
 }

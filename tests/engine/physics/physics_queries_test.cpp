@@ -483,3 +483,36 @@ TEST(PhysicsPolygon, RefusesOutlinesBox2DCannotTakeAndKeepsThePrevious) {
     ASSERT_TRUE(f.world().raycast({-3, 0, 0}, {1, 0, 0}, hit));
     EXPECT_NEAR(hit.distance, 2.0f, 1e-5f);
 }
+
+// A piece taken off a body (a cargo let go, a dome set free) or put on one is
+// where a cast looks for it at once, before any step notices the new parent.
+TEST(PhysicsQueries, AColliderMovedBetweenBodiesIsSeenWhereItIsBeforeAnyStep) {
+    physics_fixture f;
+    scene_object& boat = f.object("boat", {-4, 3}, 30);
+    auto& rb = boat.add_component<rigid_body>();
+    rb.set_use_gravity(false);
+    scene_object& cargo = f.object("cargo", {2, 0}, 0, &boat.transform());
+    auto& box = cargo.add_component<box_collider>();
+    f.frames(1);
+    ASSERT_EQ(box.attached_body(), &rb);
+
+    // Off the boat and somewhere else in the same breath.
+    ASSERT_TRUE(cargo.transform().set_parent(nullptr));
+    cargo.transform().set_position({10, 5, 0});
+    raycast_hit hit;
+    ASSERT_TRUE(f.world().raycast({10, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider.get(), &box);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+    EXPECT_EQ(box.attached_body(), nullptr);
+    EXPECT_FALSE(f.world().raycast({-4, -5, 0}, {0, 1, 0}, hit)); // nothing left on the boat
+
+    // And back under the boat, hanging straight below it.
+    ASSERT_TRUE(cargo.transform().set_parent(&boat.transform(), false));
+    cargo.transform().set_rotation(engine::quat{1, 0, 0, 0});
+    cargo.transform().set_position({-4, 1, 0});
+    ASSERT_TRUE(f.world().raycast({-4, -5, 0}, {0, 1, 0}, hit));
+    EXPECT_EQ(hit.collider.get(), &box);
+    EXPECT_NEAR(hit.distance, 5.5f, 1e-4f);
+    EXPECT_EQ(box.attached_body(), &rb);
+    EXPECT_FALSE(f.world().raycast({10, 10, 0}, {0, -1, 0}, hit));
+}

@@ -137,6 +137,35 @@ void rigid_body::set_rotation(float degrees) {
     watch_.take(t);
 }
 
+quat rigid_body::orientation() const {
+    const quat q = transform().rotation();
+    if (!body_) return q;
+    const float angle = body_->GetAngle();
+    if (std::abs(q.x) < 1e-6f && std::abs(q.y) < 1e-6f) return glm::angleAxis(angle, vec3{0.0f, 0.0f, 1.0f});
+    vec3 e = engine::transform::euler_from_quat(q);
+    e.z = glm::degrees(angle);
+    return engine::transform::quat_from_euler(e);
+}
+
+void rigid_body::set_rotation(quat q) {
+    if (refused(*this, "rotation", {q.x, q.y, q.z, q.w})) return;
+    const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (!(len > 1e-12f)) return;
+    q = q * (1.0f / len);
+    engine::transform& t = transform();
+    t.set_rotation(q);
+    if (!body_) return;
+    moving_rotation_ = false;
+    const float current = body_->GetAngle();
+    const float angle = current + plane::wrap_pi(plane::angle_of(q) - current);
+    body_->SetTransform(body_->GetPosition(), angle);
+    body_->SetAwake(true);
+    world_->wake_touching(*body_);
+    written_angle_ = angle;
+    seen_rotation_ = t.rotation();
+    watch_.take(t);
+}
+
 vec3 rigid_body::velocity() const {
     if (!body_) return {velocity_.x, velocity_.y, 0.0f};
     const b2Vec2 v = body_->GetLinearVelocity();

@@ -49,6 +49,12 @@ public:
     void set_position(vec3 p);
     float rotation() const;
     void set_rotation(float degrees);
+    // The same rotation as a quaternion, any tilt of the transform about x and
+    // y included, for easing rotations the way transforms ease. Setting it
+    // teleports like set_rotation: the body turns to its angle about z by the
+    // short way, so its own unwrapped angle does not jump by whole turns.
+    quat orientation() const;
+    void set_rotation(quat q);
     vec3 velocity() const; // z = 0
     void set_velocity(vec3 v);
     float angular_velocity() const; // rad/s, counter-clockwise

@@ -405,3 +405,52 @@ TEST(PhysicsBody, NonFiniteNumbersFromGameCodeAreRefused) {
     ASSERT_TRUE(f.world().raycast({0, 5, 0}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.collider->object().name(), "box");
 }
+
+namespace {
+float plane_angle(engine::quat q) {
+    return std::atan2(2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z));
+}
+} // namespace
+
+// The boat eases its body's rotation back upright as quaternions ease.
+TEST(PhysicsBody, RotationAsAQuaternionEasesAndKeepsTheUnwrappedAngle) {
+    physics_fixture f;
+    auto& rb = f.falling_box("boat", {0, 0});
+    rb.set_use_gravity(false);
+    rb.set_angular_drag(0);
+    rb.set_rotation(glm::angleAxis(glm::radians(30.0f), vec3{0, 0, 1}));
+    EXPECT_NEAR(rb.rotation(), 30.0f, 1e-4f);
+    EXPECT_NEAR(rb.object().transform().euler_angles().z, 30.0f, 1e-4f);
+
+    // Halfway towards upright, by a normalised blend.
+    const quat upright{1, 0, 0, 0};
+    quat q = rb.orientation();
+    rb.set_rotation(glm::normalize(q + (upright - q) * 0.5f));
+    EXPECT_NEAR(rb.rotation(), 15.0f, 1e-3f);
+
+    // Past a whole turn the body's own angle is kept, not wrapped back.
+    rb.set_angular_velocity(6.0f);
+    f.frames(90);
+    const float turned = rb.rotation();
+    ASSERT_GT(turned, 360.0f);
+    const quat now = rb.orientation();
+    EXPECT_NEAR(plane_angle(now), std::remainder(glm::radians(turned), 2 * glm::pi<float>()), 1e-3f);
+    rb.set_rotation(now);
+    EXPECT_NEAR(rb.rotation(), turned, 1e-2f);
+    EXPECT_NEAR(rb.angular_velocity(), 6.0f, 1e-4f); // a teleport keeps the spin
+
+    // A tilt about x that game code gave the transform stays in the quaternion.
+    rb.set_angular_velocity(0);
+    rb.object().transform().set_euler_angles({20, 0, 40});
+    f.frames(1);
+    const vec3 e = engine::transform::euler_from_quat(rb.orientation());
+    EXPECT_NEAR(e.x, 20.0f, 1e-2f);
+    EXPECT_NEAR(e.z, 40.0f, 1e-2f);
+
+    // Out of the world the transform answers.
+    rb.set_enabled(false);
+    rb.set_rotation(glm::angleAxis(glm::radians(-50.0f), vec3{0, 0, 1}));
+    EXPECT_NEAR(rb.object().transform().euler_angles().z, 310.0f, 1e-2f);
+    rb.set_enabled(true);
+    EXPECT_NEAR(std::remainder(rb.rotation(), 360.0f), -50.0f, 1e-2f);
+}

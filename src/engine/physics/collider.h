@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 class b2Body;
 class b2Fixture;
@@ -39,7 +40,6 @@ public:
 
     // The body this collider is a fixture of; none for a static collider.
     rigid_body* attached_body() const { return home_; }
-    b2Fixture* box2d_fixture() const { return fixture_; }
 
     void on_enable() override;
     void on_disable() override;
@@ -71,6 +71,7 @@ protected:
 
 private:
     friend class physics_world;
+    friend struct box2d_access;
 
     // Designer's fields.
     bool trigger_ = false;
@@ -93,6 +94,9 @@ private:
     transform_watch watch_;     // up to the root, or up to the body's object
     std::size_t chain_key_ = 0; // the chain of parents, to notice re-parenting
     int layer_ = 0;
+    // Counts the times the fixture left the world (disabled, deactivated,
+    // destroyed, its body gone): a contact from before is stale.
+    std::uint32_t generation_ = 0;
 };
 
 } // namespace engine

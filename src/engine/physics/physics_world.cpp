@@ -3,6 +3,7 @@
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/physics/box2d_access.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/plane_pose.h"
@@ -15,6 +16,9 @@
 #include <cstdint>
 
 namespace engine {
+
+static_assert(physics_world::touch_tolerance == b2_linearSlop);
+
 namespace {
 
 b2Vec2 to_b2(vec2 v) {
@@ -151,8 +155,7 @@ b2DistanceOutput distance_to(const b2Fixture& f, b2Vec2 point) {
 
 // Only when over the limit: setting any non-zero spin wakes a body, and a
 // resting body would never fall asleep.
-void clamp_spin(rigid_body& b) {
-    b2Body& body = *b.box2d_body();
+void clamp_spin(b2Body& body, const rigid_body& b) {
     const float w = body.GetAngularVelocity();
     const float limit = b.max_angular_velocity();
     if (w > limit)
@@ -166,6 +169,8 @@ void clamp_spin(rigid_body& b) {
 struct physics_world::pending_contact {
     ref<collider> a;
     ref<collider> b;
+    std::uint32_t generation_a = 0;
+    std::uint32_t generation_b = 0;
     std::array<vec2, 2> points{};
     int count = 0;
     vec2 normal{0.0f}; // from a to b
@@ -188,6 +193,8 @@ struct physics_world::listener : b2ContactListener {
         pending_contact e;
         e.a = ca;
         e.b = cb;
+        e.generation_a = ca->generation_;
+        e.generation_b = cb->generation_;
         b2Body* ba = fa->GetBody();
         b2Body* bb = fb->GetBody();
         e.trigger = fa->IsSensor() || fb->IsSensor();
@@ -278,6 +285,18 @@ std::size_t physics_world::fixture_count() const {
     return n;
 }
 
+b2Body* box2d_access::body(const rigid_body& b) {
+    return b.body_;
+}
+
+b2Fixture* box2d_access::fixture(const collider& c) {
+    return c.fixture_;
+}
+
+b2World& box2d_access::world(physics_world& w) {
+    return *w.world_;
+}
+
 // ---- registration -----------------------------------------------------------
 
 void physics_world::add_body(rigid_body& b) {
@@ -356,6 +375,7 @@ void physics_world::place_collider(collider& c, const rigid_body* exclude) {
 }
 
 void physics_world::release_collider(collider& c) {
+    if (c.fixture_ || c.static_body_) ++c.generation_;
     if (c.fixture_) {
         b2Body* body = c.fixture_->GetBody();
         if (body != c.static_body_) {
@@ -529,10 +549,33 @@ void physics_world::sync_transforms() {
 }
 
 void physics_world::sync(bool before_step) {
+    if (before_step) drop_destroyed();
     for (std::size_t i = 0; i < bodies_.size(); ++i)
         sync_body(*bodies_[i]);
     for (std::size_t i = 0; i < colliders_.size(); ++i)
         sync_collider(*colliders_[i], before_step);
+}
+
+// Destroys wait for the frame's end, but a step in between (a fixed update
+// or a contact handler destroyed it, or the frame runs several steps) must
+// not meet what is already gone. Only a pending destroy leaves a registered
+// component inactive: a disable or deactivation unregisters it at once.
+void physics_world::drop_destroyed() {
+    for (std::size_t i = 0; i < colliders_.size();) {
+        if (colliders_[i]->is_active_and_enabled())
+            ++i;
+        else
+            remove_collider(*colliders_[i]);
+    }
+    for (std::size_t i = 0; i < bodies_.size();) {
+        rigid_body& b = *bodies_[i];
+        if (b.is_active_and_enabled()) {
+            ++i;
+            continue;
+        }
+        orphan_colliders(b, true); // colliders that stay turn static now, as they would at the frame's end
+        remove_body(b);
+    }
 }
 
 // A transform that differs from what physics last saw was moved by game code:
@@ -548,6 +591,7 @@ void physics_world::sync_body(rigid_body& b) {
     const b2Vec2 at = p == b.seen_position_ ? b.body_->GetPosition() : b2Vec2(p.x, p.y);
     float angle = b.body_->GetAngle();
     if (q != b.seen_rotation_) angle += plane::wrap_pi(plane::angle_of(q) - angle);
+
     b.body_->SetTransform(at, angle);
     b.body_->SetAwake(true);
     wake_touching(*b.body_);
@@ -558,11 +602,17 @@ void physics_world::sync_body(rigid_body& b) {
 }
 
 void physics_world::sync_collider(collider& c, bool before_step) {
+    // Re-parenting shows in the watch too, so a query only walks the chain
+    // when something moved: its body may have changed.
+    const bool moved = c.static_body_ ? !c.watch_.unchanged(c.transform())
+                       : c.home_ && &c.object() != &c.home_->object()
+                           ? !c.watch_.unchanged(c.transform(), &c.home_->transform())
+                           : false;
+    if ((before_step || moved) && chain_key(c.object()) != c.chain_key_) {
+        place_collider(c);
+        return;
+    }
     if (before_step) {
-        if (chain_key(c.object()) != c.chain_key_) {
-            place_collider(c); // re-parented: its body may have changed
-            return;
-        }
         if (c.fixture_ && c.object().layer() != c.layer_) {
             c.layer_ = c.object().layer();
             c.fixture_->Refilter();
@@ -572,7 +622,7 @@ void physics_world::sync_collider(collider& c, bool before_step) {
     }
     if (c.static_body_) {
         const transform& t = c.transform();
-        if (c.watch_.unchanged(t)) return;
+        if (!moved) return;
         const vec3 s = t.lossy_scale();
         if (s.x != c.seen_scale_.x || s.y != c.seen_scale_.y) {
             build_fixture(c);
@@ -589,9 +639,8 @@ void physics_world::sync_collider(collider& c, bool before_step) {
         if (c.fixture_) wake_overlapping(*c.fixture_);
     } else if (c.home_ && c.home_->body_) {
         const rigid_body& home = *c.home_;
-        const bool changed =
-            home.seen_scale_.x != c.seen_frame_scale_.x || home.seen_scale_.y != c.seen_frame_scale_.y ||
-            (&c.object() != &home.object() && !c.watch_.unchanged(c.transform(), &home.transform()));
+        const bool changed = home.seen_scale_.x != c.seen_frame_scale_.x ||
+                             home.seen_scale_.y != c.seen_frame_scale_.y || moved;
         if (changed) build_fixture(c);
     }
 }
@@ -622,7 +671,7 @@ void physics_world::fixed_step(float dt) {
 
     for (rigid_body* b : bodies_) {
         b2Body& body = *b->body_;
-        if (!b->kinematic_) clamp_spin(*b);
+        if (!b->kinematic_) clamp_spin(body, *b);
         if (!b->moving_position_ && !b->moving_rotation_) continue;
         // Moved by position: the velocity that gets there in one step, so
         // Box2D pushes whatever is in the way.
@@ -649,7 +698,7 @@ void physics_world::fixed_step(float dt) {
             if (b->moving_rotation_) body.SetAngularVelocity(b->kept_angular_velocity_);
             b->moving_position_ = b->moving_rotation_ = false;
         }
-        if (!b->kinematic_) clamp_spin(*b);
+        if (!b->kinematic_) clamp_spin(body, *b);
     }
 
     deliver_contacts();
@@ -680,10 +729,18 @@ void physics_world::write_back(rigid_body& b) {
 void physics_world::deliver_contacts() {
     delivering_.swap(contacts_);
     contacts_.clear();
-    // A handler may deactivate anything: a contact is only delivered while
-    // both its colliders are still active, like a cast would only see them.
-    auto deliver = [](collider& self, collider& other, const collision& col) {
-        if (!self.is_active_and_enabled() || !other.is_active_and_enabled()) return;
+    // A handler may disable, deactivate or destroy anything, and may turn it
+    // back on: a contact is only delivered while both colliders are still in
+    // the world as the step saw them, so a collider taken out by an earlier
+    // handler hears of nothing more from this step, not even the rest of the
+    // contact that took it out.
+    auto current = [](const collider* c, std::uint32_t generation) {
+        return c && c->generation_ == generation && c->is_active_and_enabled();
+    };
+    auto deliver = [&current](const pending_contact& e, bool a_side, const collision& col) {
+        auto both = [&] { return current(e.a.get(), e.generation_a) && current(e.b.get(), e.generation_b); };
+        if (!both()) return;
+        collider& self = *(a_side ? e.a : e.b).get();
         scene_object* receivers[2] = {&self.object(), nullptr};
         if (rigid_body* b = self.attached_body(); b && &b->object() != receivers[0])
             receivers[1] = &b->object();
@@ -691,8 +748,9 @@ void physics_world::deliver_contacts() {
             if (!o) continue;
             const std::size_t count = o->components().size(); // not those added by a handler
             for (std::size_t i = 0; i < count && i < o->components().size(); ++i) {
+                if (!both()) return;
                 component& comp = *o->components()[i];
-                if (comp.is_active_and_enabled() && other.is_active_and_enabled()) comp.on_collision(col);
+                if (comp.is_active_and_enabled()) comp.on_collision(col);
             }
         }
     };
@@ -700,7 +758,7 @@ void physics_world::deliver_contacts() {
         const pending_contact& e = delivering_[i];
         collider* a = e.a.get();
         collider* b = e.b.get();
-        if (!a || !b) continue;
+        if (!current(a, e.generation_a) || !current(b, e.generation_b)) continue;
         collision col;
         col.is_trigger = e.trigger;
         col.point_count = e.count;
@@ -715,14 +773,17 @@ void physics_world::deliver_contacts() {
         col.other_body = b->attached_body();
         col.normal = {-e.normal.x, -e.normal.y, 0.0f};
         col.relative_velocity = {e.velocity_a.x - e.velocity_b.x, e.velocity_a.y - e.velocity_b.y, 0.0f};
-        deliver(*a, *b, col);
+        deliver(e, true, col);
+        a = e.a.get();
+        b = e.b.get();
+        if (!current(a, e.generation_a) || !current(b, e.generation_b)) continue;
         col.collider = b;
         col.other = a;
         col.body = b->attached_body();
         col.other_body = a->attached_body();
         col.normal = -col.normal;
         col.relative_velocity = -col.relative_velocity;
-        deliver(*b, *a, col);
+        deliver(e, false, col);
     }
     delivering_.clear();
 }
@@ -805,10 +866,15 @@ bool physics_world::circle_cast(vec3 origin, float radius, vec3 direction, float
         const b2Shape& shape = *f->GetShape();
         const float core = shape_core_radius(shape);
         const b2DistanceOutput start = distance_to(*f, at.p);
-        const vec2 towards = xy(start.pointA) - o;
-        if (start.distance < core + radius ||
-            (start.distance < core + radius + b2_linearSlop && glm::dot(towards, d) > 0)) {
-            // Overlapping (or all but touching and moving in) at the start.
+        const float gap = start.distance - (core + radius);
+        // A collider the circle already overlaps is not seen at all, as a ray
+        // does not see one it starts inside: a cast from a spot beside a wall
+        // finds the far side of the corridor, not the wall it grazes.
+        if (gap < -touch_tolerance) continue;
+        if (gap <= touch_tolerance) {
+            // Touching: blocked at once when moving in, free when moving along or away.
+            const vec2 towards = xy(start.pointA) - o;
+            if (!(glm::dot(towards, d) > 0)) continue;
             normal = start.distance > 1e-6f ? -towards / start.distance : -d;
             point = xy(start.pointA) + core * normal;
             best = 0;

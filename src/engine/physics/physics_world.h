@@ -23,7 +23,7 @@ class layer_table;
 struct raycast_hit {
     vec3 point{0.0f};   // on the collider's surface, z = the cast origin's z
     vec3 normal{0.0f};  // the surface normal there, towards the caster
-    float distance = 0; // along the cast, in the plane; 0 for a circle cast that starts overlapping
+    float distance = 0; // along the cast, in the plane; 0 for a circle cast that starts touching
     ref<engine::collider> collider;
 };
 
@@ -42,6 +42,10 @@ public:
     // Box2D's float maths.
     static constexpr float no_limit = 100000.0f;
     static constexpr std::uint32_t all_layers = 0xffffffffu;
+    // A circle cast counts a start this close to a surface (either side of it)
+    // as touching rather than overlapping: Box2D's linear slop, the depth a
+    // resting contact settles at.
+    static constexpr float touch_tolerance = 0.005f;
 
     explicit physics_world(scene& owner);
     ~physics_world() override;
@@ -68,8 +72,11 @@ public:
     bool raycast(vec3 origin, vec3 direction, float distance, raycast_hit& hit);
     bool raycast(vec3 origin, vec3 direction, float distance, std::uint32_t layer_mask, raycast_hit& hit);
 
-    // The game's "sphere cast": a circle swept along `direction`. A circle that
-    // already overlaps a collider at the start hits it at distance 0.
+    // The game's "sphere cast": a circle swept along `direction`. Like a ray, it
+    // does not see a collider it already overlaps at the start, and finds what
+    // lies beyond. A circle that only touches a collider (within
+    // `touch_tolerance`) hits it at distance 0 when moving into it and passes
+    // it when moving along or away.
     bool circle_cast(vec3 origin, float radius, vec3 direction, raycast_hit& hit);
     bool circle_cast(vec3 origin, float radius, vec3 direction, float distance, raycast_hit& hit);
     bool circle_cast(vec3 origin, float radius, vec3 direction, float distance, std::uint32_t layer_mask,
@@ -86,12 +93,11 @@ public:
 
     std::size_t body_count() const; // Box2D bodies, static ones included
     std::size_t fixture_count() const;
-    // For debug drawing and tools; game code goes through the components.
-    b2World& box2d() { return *world_; }
 
 private:
     friend class rigid_body;
     friend class collider;
+    friend struct box2d_access;
     struct listener;
     struct filter;
     struct pending_contact;
@@ -115,6 +121,7 @@ private:
     void wake_overlapping(const b2Fixture& fixture);
 
     void sync(bool before_step);
+    void drop_destroyed();
     void sync_body(rigid_body& b);
     void sync_collider(collider& c, bool before_step);
     void write_back(rigid_body& b);

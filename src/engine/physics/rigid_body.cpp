@@ -1,5 +1,6 @@
 #include "engine/physics/rigid_body.h"
 
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/state_digest.h"
@@ -9,8 +10,23 @@
 #include <algorithm>
 #include <box2d/box2d.h>
 #include <cmath>
+#include <initializer_list>
 
 namespace engine {
+namespace {
+
+// One NaN handed to Box2D spreads to everything its body touches.
+bool refused(const rigid_body& b, const char* what, std::initializer_list<float> values) {
+    for (float v : values)
+        if (!std::isfinite(v)) {
+            log_warning("physics: ", what, " that is not a finite number ignored on '", b.object().name(),
+                        "'");
+            return true;
+        }
+    return false;
+}
+
+} // namespace
 
 rigid_body::rigid_body(const rigid_body& other)
     : component_of(other), kinematic_(other.kinematic_), use_gravity_(other.use_gravity_), mass_(other.mass_),
@@ -41,8 +57,16 @@ void rigid_body::on_destroy() {
 void rigid_body::set_is_kinematic(bool kinematic) {
     if (kinematic_ == kinematic) return;
     kinematic_ = kinematic;
+    if (kinematic) {
+        velocity_ = vec3{0.0f};
+        angular_velocity_ = 0;
+    }
     if (!body_) return;
     body_->SetType(kinematic ? b2_kinematicBody : b2_dynamicBody);
+    if (kinematic) {
+        body_->SetLinearVelocity({0, 0});
+        body_->SetAngularVelocity(0);
+    }
     world_->apply_mass(*this);
     body_->SetAwake(true);
 }
@@ -82,9 +106,9 @@ vec3 rigid_body::position() const {
 }
 
 void rigid_body::set_position(vec3 p) {
+    if (refused(*this, "position", {p.x, p.y, p.z})) return;
     engine::transform& t = transform();
-    const float z = t.position().z;
-    t.set_position({p.x, p.y, z});
+    t.set_position(p);
     if (!body_) return;
     moving_position_ = false;
     body_->SetTransform({p.x, p.y}, body_->GetAngle());
@@ -101,6 +125,7 @@ float rigid_body::rotation() const {
 }
 
 void rigid_body::set_rotation(float degrees) {
+    if (refused(*this, "rotation", {degrees})) return;
     engine::transform& t = transform();
     const float radians = glm::radians(degrees);
     plane::set_angle(t, radians);
@@ -114,6 +139,35 @@ void rigid_body::set_rotation(float degrees) {
     watch_.take(t);
 }
 
+quat rigid_body::orientation() const {
+    const quat q = transform().rotation();
+    if (!body_) return q;
+    const float angle = body_->GetAngle();
+    if (std::abs(q.x) < 1e-6f && std::abs(q.y) < 1e-6f) return glm::angleAxis(angle, vec3{0.0f, 0.0f, 1.0f});
+    vec3 e = engine::transform::euler_from_quat(q);
+    e.z = glm::degrees(angle);
+    return engine::transform::quat_from_euler(e);
+}
+
+void rigid_body::set_rotation(quat q) {
+    if (refused(*this, "rotation", {q.x, q.y, q.z, q.w})) return;
+    const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (!(len > 1e-12f)) return;
+    q = q * (1.0f / len);
+    engine::transform& t = transform();
+    t.set_rotation(q);
+    if (!body_) return;
+    moving_rotation_ = false;
+    const float current = body_->GetAngle();
+    const float angle = current + plane::wrap_pi(plane::angle_of(q) - current);
+    body_->SetTransform(body_->GetPosition(), angle);
+    body_->SetAwake(true);
+    world_->wake_touching(*body_);
+    written_angle_ = angle;
+    seen_rotation_ = t.rotation();
+    watch_.take(t);
+}
+
 vec3 rigid_body::velocity() const {
     if (!body_) return {velocity_.x, velocity_.y, 0.0f};
     const b2Vec2 v = body_->GetLinearVelocity();
@@ -121,6 +175,7 @@ vec3 rigid_body::velocity() const {
 }
 
 void rigid_body::set_velocity(vec3 v) {
+    if (refused(*this, "velocity", {v.x, v.y})) return;
     velocity_ = {v.x, v.y, 0.0f};
     if (body_) body_->SetLinearVelocity({v.x, v.y});
 }
@@ -130,12 +185,14 @@ float rigid_body::angular_velocity() const {
 }
 
 void rigid_body::set_angular_velocity(float w) {
+    if (refused(*this, "angular velocity", {w})) return;
     if (!kinematic_) w = std::clamp(w, -max_angular_velocity_, max_angular_velocity_);
     angular_velocity_ = w;
     if (body_) body_->SetAngularVelocity(w);
 }
 
 void rigid_body::move_position(vec3 target) {
+    if (refused(*this, "move target", {target.x, target.y})) return;
     if (!body_) {
         set_position(target);
         return;
@@ -145,6 +202,7 @@ void rigid_body::move_position(vec3 target) {
 }
 
 void rigid_body::move_rotation(float degrees) {
+    if (refused(*this, "move rotation", {degrees})) return;
     if (!body_) {
         set_rotation(degrees);
         return;
@@ -155,15 +213,26 @@ void rigid_body::move_rotation(float degrees) {
     move_angle_ = current + plane::wrap_pi(glm::radians(degrees) - current);
 }
 
+bool rigid_body::is_sleeping() const {
+    return body_ && !body_->IsAwake();
+}
+
+void rigid_body::wake_up() {
+    if (body_) body_->SetAwake(true);
+}
+
 void rigid_body::add_force(vec3 force) {
+    if (refused(*this, "force", {force.x, force.y})) return;
     if (body_) body_->ApplyForceToCenter({force.x, force.y}, true);
 }
 
 void rigid_body::add_impulse(vec3 impulse) {
+    if (refused(*this, "impulse", {impulse.x, impulse.y})) return;
     if (body_) body_->ApplyLinearImpulseToCenter({impulse.x, impulse.y}, true);
 }
 
 void rigid_body::add_torque(float torque) {
+    if (refused(*this, "torque", {torque})) return;
     if (body_) body_->ApplyTorque(torque, true);
 }
 

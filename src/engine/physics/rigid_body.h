@@ -26,6 +26,9 @@ public:
     void digest(state_digest& d) const override;
 
     bool is_kinematic() const { return kinematic_; }
+    // Making a body kinematic also stops it where it is: a kinematic body goes
+    // only where game code sends it (a position, move_position, or a velocity
+    // set afterwards), never on with what it had while it fell.
     void set_is_kinematic(bool kinematic);
     bool use_gravity() const { return use_gravity_; }
     void set_use_gravity(bool use);
@@ -39,11 +42,19 @@ public:
     float max_angular_velocity() const { return max_angular_velocity_; }
     void set_max_angular_velocity(float limit);
 
-    // Setting the position or rotation teleports the body and its transform at once.
-    vec3 position() const; // z is the transform's
+    // Setting the position or rotation teleports the body and its transform at
+    // once. The body lives in the plane; z is the transform's own depth, which
+    // the simulation keeps and set_position sets.
+    vec3 position() const;
     void set_position(vec3 p);
     float rotation() const;
     void set_rotation(float degrees);
+    // The same rotation as a quaternion, any tilt of the transform about x and
+    // y included, for easing rotations the way transforms ease. Setting it
+    // teleports like set_rotation: the body turns to its angle about z by the
+    // short way, so its own unwrapped angle does not jump by whole turns.
+    quat orientation() const;
+    void set_rotation(quat q);
     vec3 velocity() const; // z = 0
     void set_velocity(vec3 v);
     float angular_velocity() const; // rad/s, counter-clockwise
@@ -52,14 +63,18 @@ public:
     // Moves the body to the target during the next step by giving it the
     // velocity that gets there, so it pushes what is in the way; a kinematic
     // body then sits exactly on the target and gets its own velocity back.
+    // The target's z is not used: the transform keeps its depth.
     void move_position(vec3 target);
     void move_rotation(float degrees);
+
+    // Box2D lets a body that has come to rest sleep until something touches,
+    // pushes or moves it; setting a velocity, a force or a pose wakes it.
+    bool is_sleeping() const;
+    void wake_up();
 
     void add_force(vec3 force);     // newtons, at the centre of mass
     void add_impulse(vec3 impulse); // N·s, at the centre of mass
     void add_torque(float torque);  // N·m
-
-    b2Body* box2d_body() const { return body_; }
 
     void on_enable() override;
     void on_disable() override;
@@ -67,6 +82,7 @@ public:
 
 private:
     friend class physics_world;
+    friend struct box2d_access;
 
     // Designer's fields.
     bool kinematic_ = false;

@@ -1,6 +1,7 @@
 #include "physics_fixture.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace engine;
 using test::fixed_driver;
@@ -181,7 +182,7 @@ TEST(PhysicsBody, KinematicFlagAndMassAndDragAtRunTime) {
     rb.set_use_gravity(false);
     rb.set_velocity({0, 0, 0});
     rb.set_mass(4);
-    EXPECT_FLOAT_EQ(rb.box2d_body()->GetMass(), 4.0f); // whatever the collider's area
+    EXPECT_FLOAT_EQ(engine::box2d_access::body(rb)->GetMass(), 4.0f); // whatever the collider's area
     rb.add_impulse({2, 0, 0});
     EXPECT_FLOAT_EQ(rb.velocity().x, 0.5f);
 
@@ -192,7 +193,7 @@ TEST(PhysicsBody, KinematicFlagAndMassAndDragAtRunTime) {
     // A body with no collider still has the designer's mass.
     auto& bare = f.object("bare", {5, 0}).add_component<rigid_body>();
     bare.set_mass(2);
-    EXPECT_FLOAT_EQ(bare.box2d_body()->GetMass(), 2.0f);
+    EXPECT_FLOAT_EQ(engine::box2d_access::body(bare)->GetMass(), 2.0f);
     bare.set_use_gravity(false);
     bare.add_force({4, 0, 0});
     f.frames(1);
@@ -211,7 +212,7 @@ TEST(PhysicsBody, CollidersOnChildrenAreFixturesOfTheBody) {
     EXPECT_EQ(hull.attached_body(), &rb);
     EXPECT_EQ(keel.attached_body(), &rb);
     EXPECT_EQ(plank.attached_body(), &rb);
-    EXPECT_EQ(keel.box2d_fixture()->GetBody(), rb.box2d_body());
+    EXPECT_EQ(engine::box2d_access::fixture(keel)->GetBody(), engine::box2d_access::body(rb));
 
     rb.set_rotation(0);
     rb.set_angular_drag(100); // keep it upright enough to read
@@ -246,7 +247,7 @@ TEST(PhysicsBody, DisablingTheFloorLetsASleepingBodyFall) {
     auto& floor = f.box("floor", {0, -0.5f}, {10, 1});
     auto& rb = f.falling_box("box", {0, 0.5f});
     f.frames(120);
-    EXPECT_FALSE(rb.box2d_body()->IsAwake()); // asleep on the floor
+    EXPECT_TRUE(rb.is_sleeping()); // asleep on the floor
     const std::size_t fixtures = f.world().fixture_count();
 
     floor.set_enabled(false);
@@ -259,7 +260,7 @@ TEST(PhysicsBody, DisablingTheFloorLetsASleepingBodyFall) {
     rb.set_position({0, 0.5f, 0});
     rb.set_velocity({0, 0, 0});
     f.frames(120);
-    ASSERT_FALSE(rb.box2d_body()->IsAwake());
+    ASSERT_TRUE(rb.is_sleeping());
     floor.transform().set_position({0, -3, 0});
     f.frames(30);
     EXPECT_LT(rb.position().y, 0.0f);
@@ -306,4 +307,150 @@ TEST(PhysicsBody, TheLayerMatrixDecidesWhatCollides) {
     f.ctx.layers.set_collides(0, 0, false);
     f.frames(30);
     EXPECT_LT(solid.position().y, 0.0f);
+}
+
+// A dome or a pickup caught while falling is made kinematic to sit where game
+// code puts it: it must not drift on with the speed it fell at.
+TEST(PhysicsBody, MakingAFallingBodyKinematicStopsItWhereItIs) {
+    physics_fixture f;
+    auto& rb = f.falling_box("dome", {0, 10});
+    rb.set_angular_velocity(2.0f);
+    f.frames(30);
+    ASSERT_LT(rb.velocity().y, -3.0f);
+    rb.set_is_kinematic(true);
+    EXPECT_EQ(rb.velocity(), vec3{0.0f});
+    EXPECT_EQ(rb.angular_velocity(), 0.0f);
+    const vec3 held = rb.position();
+    const float turned = rb.rotation();
+    f.frames(30);
+    EXPECT_EQ(rb.position(), held);
+    EXPECT_EQ(rb.rotation(), turned);
+    // A velocity given afterwards moves it, and gravity still does not.
+    rb.set_velocity({1, 0, 0});
+    f.frames(60);
+    EXPECT_NEAR(rb.position().x, held.x + 1.0f, 1e-4f);
+    EXPECT_NEAR(rb.position().y, held.y, 1e-6f);
+    // Free again, it falls from rest with what it was last given.
+    rb.set_is_kinematic(false);
+    f.frames(1);
+    EXPECT_LT(rb.velocity().y, 0.0f);
+
+    // The same while the body is out of the world: it comes back at rest.
+    rb.set_enabled(false);
+    rb.set_velocity({0, -5, 0});
+    rb.set_is_kinematic(true);
+    rb.set_enabled(true);
+    EXPECT_EQ(rb.velocity(), vec3{0.0f});
+    const vec3 back = rb.position();
+    f.frames(10);
+    EXPECT_EQ(rb.position(), back);
+}
+
+TEST(PhysicsBody, SetPositionSetsTheDepthAndTheStepKeepsIt) {
+    physics_fixture f;
+    auto& rb = f.falling_box("dome", {0, 0});
+    rb.set_use_gravity(false);
+    rb.object().transform().set_position({0, 0, 3});
+    rb.set_position({1, 2, 0.25f});
+    EXPECT_EQ(rb.object().transform().position(), (vec3{1, 2, 0.25f}));
+    EXPECT_EQ(rb.position(), (vec3{1, 2, 0.25f}));
+    rb.set_velocity({0, 1, 0});
+    f.frames(60);
+    EXPECT_NEAR(rb.position().y, 3.0f, 1e-4f);
+    EXPECT_EQ(rb.position().z, 0.25f);
+    EXPECT_EQ(rb.object().transform().position().z, 0.25f);
+    // Back into the plane, as a border puts the boat back at z = 0.
+    rb.set_position({2, rb.position().y, 0});
+    EXPECT_EQ(rb.object().transform().position().z, 0.0f);
+    EXPECT_EQ(rb.position().x, 2.0f);
+}
+
+TEST(PhysicsBody, ASleepingBodyWakesWhenAsked) {
+    physics_fixture f;
+    f.box("floor", {0, -0.5f}, {10, 1});
+    auto& rb = f.falling_box("box", {0, 0.5f});
+    EXPECT_FALSE(rb.is_sleeping());
+    f.frames(120);
+    ASSERT_TRUE(rb.is_sleeping());
+    rb.wake_up();
+    EXPECT_FALSE(rb.is_sleeping());
+    f.frames(120);
+    ASSERT_TRUE(rb.is_sleeping());
+    rb.set_enabled(false);
+    EXPECT_FALSE(rb.is_sleeping()); // out of the world, it is not asleep in it
+    rb.set_enabled(true);
+    EXPECT_FALSE(rb.is_sleeping()); // and it comes back awake
+}
+
+TEST(PhysicsBody, NonFiniteNumbersFromGameCodeAreRefused) {
+    physics_fixture f;
+    f.box("floor", {0, -0.5f}, {10, 1});
+    auto& rb = f.falling_box("box", {0, 3});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    rb.set_position({nan, 1, 0});
+    rb.set_velocity({0, inf, 0});
+    rb.set_angular_velocity(nan);
+    rb.set_rotation(inf);
+    rb.move_position({nan, 0, 0});
+    rb.move_rotation(nan);
+    rb.add_force({inf, 0, 0});
+    rb.add_impulse({0, nan, 0});
+    rb.add_torque(inf);
+    f.frames(120);
+    EXPECT_NEAR(rb.position().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(rb.position().y, 0.5f, 0.02f); // fell and landed as if nothing was asked
+    EXPECT_TRUE(std::isfinite(rb.rotation()));
+    raycast_hit hit;
+    ASSERT_TRUE(f.world().raycast({0, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider->object().name(), "box");
+}
+
+namespace {
+float plane_angle(engine::quat q) {
+    return std::atan2(2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z));
+}
+} // namespace
+
+// The boat eases its body's rotation back upright as quaternions ease.
+TEST(PhysicsBody, RotationAsAQuaternionEasesAndKeepsTheUnwrappedAngle) {
+    physics_fixture f;
+    auto& rb = f.falling_box("boat", {0, 0});
+    rb.set_use_gravity(false);
+    rb.set_angular_drag(0);
+    rb.set_rotation(glm::angleAxis(glm::radians(30.0f), vec3{0, 0, 1}));
+    EXPECT_NEAR(rb.rotation(), 30.0f, 1e-4f);
+    EXPECT_NEAR(rb.object().transform().euler_angles().z, 30.0f, 1e-4f);
+
+    // Halfway towards upright, by a normalised blend.
+    const quat upright{1, 0, 0, 0};
+    quat q = rb.orientation();
+    rb.set_rotation(glm::normalize(q + (upright - q) * 0.5f));
+    EXPECT_NEAR(rb.rotation(), 15.0f, 1e-3f);
+
+    // Past a whole turn the body's own angle is kept, not wrapped back.
+    rb.set_angular_velocity(6.0f);
+    f.frames(90);
+    const float turned = rb.rotation();
+    ASSERT_GT(turned, 360.0f);
+    const quat now = rb.orientation();
+    EXPECT_NEAR(plane_angle(now), std::remainder(glm::radians(turned), 2 * glm::pi<float>()), 1e-3f);
+    rb.set_rotation(now);
+    EXPECT_NEAR(rb.rotation(), turned, 1e-2f);
+    EXPECT_NEAR(rb.angular_velocity(), 6.0f, 1e-4f); // a teleport keeps the spin
+
+    // A tilt about x that game code gave the transform stays in the quaternion.
+    rb.set_angular_velocity(0);
+    rb.object().transform().set_euler_angles({20, 0, 40});
+    f.frames(1);
+    const vec3 e = engine::transform::euler_from_quat(rb.orientation());
+    EXPECT_NEAR(e.x, 20.0f, 1e-2f);
+    EXPECT_NEAR(e.z, 40.0f, 1e-2f);
+
+    // Out of the world the transform answers.
+    rb.set_enabled(false);
+    rb.set_rotation(glm::angleAxis(glm::radians(-50.0f), vec3{0, 0, 1}));
+    EXPECT_NEAR(rb.object().transform().euler_angles().z, 310.0f, 1e-2f);
+    rb.set_enabled(true);
+    EXPECT_NEAR(std::remainder(rb.rotation(), 360.0f), -50.0f, 1e-2f);
 }

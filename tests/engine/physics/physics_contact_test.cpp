@@ -131,3 +131,99 @@ TEST(PhysicsContacts, DisabledComponentsAndInactiveSidesHearNothing) {
     EXPECT_TRUE(quiet.hits.empty());
     EXPECT_EQ(loud.hits.size(), 1u);
 }
+
+namespace {
+
+// A box dropped flat across the seam of two floor slabs touches both in the
+// same step. It carries two listeners; the first may react to its first
+// contact. What they hear is kept here, since the box may be destroyed.
+struct seam_landing {
+    physics_fixture f;
+    box_collider* slabs[2] = {};
+    contact_log* slab_logs[2] = {};
+    rigid_body* rb = nullptr;
+    box_collider* box = nullptr;
+    std::vector<collision> first, second;
+    std::function<void()> react;
+
+    seam_landing() {
+        for (int i = 0; i < 2; ++i) {
+            slabs[i] = &f.box(i == 0 ? "left" : "right", {i == 0 ? -1.0f : 1.0f, -0.5f}, {2, 1});
+            slab_logs[i] = &slabs[i]->object().add_component<contact_log>();
+        }
+        rb = &f.falling_box("box", {0, 1}, {1.2f, 0.5f});
+        box = rb->object().get_component<box_collider>();
+        rb->object().add_component<contact_log>().react = [this](const collision& c) {
+            first.push_back(c);
+            if (first.size() == 1 && react) react();
+        };
+        rb->object().add_component<contact_log>().react = [this](const collision& c) { second.push_back(c); };
+    }
+    // Runs frames until the box first hears of the floor.
+    void land() {
+        for (int i = 0; i < 120 && first.empty(); ++i)
+            f.frames(1);
+    }
+};
+
+} // namespace
+
+TEST(PhysicsContacts, BothSlabsOfTheSeamAreHeardInOneStep) {
+    seam_landing l;
+    l.land();
+    ASSERT_EQ(l.first.size(), 2u);
+    EXPECT_NE(l.first[0].other.get(), l.first[1].other.get());
+    EXPECT_EQ(l.first[0].collider.get(), l.box);
+    EXPECT_EQ(l.second.size(), 2u);
+    EXPECT_EQ(l.slab_logs[0]->hits.size(), 1u);
+    EXPECT_EQ(l.slab_logs[1]->hits.size(), 1u);
+}
+
+// Whatever takes the box's collider out of the world in a handler, even for a
+// moment, the rest of that step's contacts of it are stale: no listener on
+// either side hears them, nor the box's second listener the one being handled.
+TEST(PhysicsContacts, AColliderTakenOutByAnEarlierHandlerHearsNothingMoreFromThatStep) {
+    struct reaction {
+        const char* what;
+        std::function<void(seam_landing&)> act;
+    };
+    const reaction reactions[] = {
+        {"collider disabled", [](seam_landing& l) { l.box->set_enabled(false); }},
+        {"collider disabled and enabled again",
+         [](seam_landing& l) {
+             l.box->set_enabled(false);
+             l.box->set_enabled(true);
+         }},
+        {"object deactivated", [](seam_landing& l) { l.rb->object().set_active(false); }},
+        {"object deactivated and activated again",
+         [](seam_landing& l) {
+             l.rb->object().set_active(false);
+             l.rb->object().set_active(true);
+         }},
+        {"object destroyed", [](seam_landing& l) { l.f.s->destroy(l.rb->object()); }},
+        {"collider destroyed", [](seam_landing& l) { l.f.s->destroy(*l.box); }},
+        {"body disabled", [](seam_landing& l) { l.rb->set_enabled(false); }},
+        {"body disabled and enabled again",
+         [](seam_landing& l) {
+             l.rb->set_enabled(false);
+             l.rb->set_enabled(true);
+         }},
+    };
+    for (const reaction& r : reactions) {
+        SCOPED_TRACE(r.what);
+        seam_landing l;
+        l.react = [&l, &r] { r.act(l); };
+        l.land();
+        EXPECT_EQ(l.first.size(), 1u);
+        EXPECT_TRUE(l.second.empty());
+        if (l.first.empty()) continue;
+        // The slab the box heard of may have heard first; the other hears nothing.
+        const collider* heard = l.first[0].other.get();
+        for (int i = 0; i < 2; ++i) {
+            if (l.slabs[i] == heard)
+                EXPECT_LE(l.slab_logs[i]->hits.size(), 1u);
+            else
+                EXPECT_TRUE(l.slab_logs[i]->hits.empty());
+        }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "../core_fixture.h"
 #include "engine/core/scene_object.h"
+#include "engine/physics/box2d_access.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/circle_collider.h"
 #include "engine/physics/collision.h"
@@ -67,7 +68,7 @@ public:
 
     void on_collision(const engine::collision& c) override {
         if (auto* w = owner_scene().find_system<engine::physics_world>())
-            world_was_locked = world_was_locked || w->box2d().IsLocked();
+            world_was_locked = world_was_locked || engine::box2d_access::world(*w).IsLocked();
         hits.push_back(c);
         if (react) react(c);
     }
@@ -165,14 +166,24 @@ inline vec2 closest_on_polygon(const std::vector<vec2>& poly, vec2 p) {
 }
 
 // The circle's distance to a convex shape along the ray is convex in t: find
-// its lowest point, then the first time it comes within the radius.
-inline ref_hit ref_circle_cast(const std::vector<vec2>& poly, vec2 o, vec2 d, float r, float max_distance) {
+// its lowest point, then the first time it comes within the radius. A start
+// overlapping the shape by more than `touch` misses it; a start within `touch`
+// of the surface hits at once if it moves inwards, else misses.
+inline ref_hit ref_circle_cast(const std::vector<vec2>& poly, vec2 o, vec2 d, float r, float max_distance,
+                               float touch = 0.005f) {
     d = glm::normalize(d);
     auto gap = [&](double t) {
         const vec2 p = o + static_cast<float>(t) * d;
-        return inside(poly, p) ? -1.0 : static_cast<double>(glm::length(p - closest_on_polygon(poly, p))) - r;
+        const double out = glm::length(p - closest_on_polygon(poly, p));
+        return (inside(poly, p) ? -out : out) - r;
     };
-    if (gap(0) <= 0) return {true, 0, closest_on_polygon(poly, o), {}};
+    const double start = gap(0);
+    if (start < -touch) return {};
+    if (start <= touch) {
+        const vec2 on = closest_on_polygon(poly, o);
+        if (glm::dot(on - o, d) > 0) return {true, 0, on, glm::normalize(o - on)};
+        return {};
+    }
     double lo = 0, hi = max_distance;
     for (int i = 0; i < 200; ++i) {
         const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;

@@ -49,7 +49,7 @@ TEST(PhysicsLifetime, TemplatesCopyTheDesignersFieldsAndEachCopyHasItsOwnBody) {
         ASSERT_TRUE(hat_poly);
         EXPECT_EQ(hat_poly->points().size(), 3u);
         EXPECT_EQ(hat_poly->attached_body(), body);
-        EXPECT_NE(body->box2d_body(), nullptr);
+        EXPECT_NE(box2d_access::body(*body), nullptr);
     }
     // The copy moved after instantiation is where casts find it.
     raycast_hit hit;
@@ -106,4 +106,46 @@ TEST(PhysicsLifetime, DestroyingCollidersAndBodiesMidFlight) {
     bodies[3]->set_enabled(true);
     ASSERT_TRUE(f.world().raycast({-2, 5, 0}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.collider->attached_body(), bodies[3]);
+}
+
+// Destroys wait for the frame's end, yet the physics step after a fixed update
+// (or after the contact handlers of an earlier step of the same frame) must
+// not meet what game code already destroyed.
+TEST(PhysicsLifetime, WhatAFixedUpdateDestroysIsGoneFromTheNextStep) {
+    physics_fixture f;
+    f.box("floor", {0, -0.5f}, {20, 1});
+    auto& low = f.falling_box("low", {-3, 0.5f});
+    auto& high = f.falling_box("high", {-3, 1.5f});
+    auto& lone = f.falling_box("lone", {3, 0.5f});
+    auto& shelf = f.box("shelf", {6, -0.5f}, {2, 1});
+    shelf.object().transform().set_position({6, 2, 0});
+    auto& rider = f.falling_box("rider", {6, 3});
+    f.frames(120); // everything at rest
+    ASSERT_NEAR(high.position().y, 1.5f, 0.03f);
+    ASSERT_NEAR(rider.position().y, 3.0f, 0.03f);
+
+    // Before the step: the lower box (a body with its collider) and the shelf
+    // (a static collider) go, and the lone box loses its body component only.
+    box_collider* lone_box = lone.object().get_component<box_collider>();
+    bool done = false;
+    f.object("driver", {0, 0}).add_component<test::fixed_driver>().step = [&] {
+        if (done) return;
+        done = true;
+        f.s->destroy(low.object());
+        f.s->destroy(shelf.object());
+        f.s->destroy(lone);
+    };
+    f.frames(1);
+    // The upper box and the rider fell freely through that very step.
+    EXPECT_NEAR(high.velocity().y, -9.81f / 60.0f, 1e-3f);
+    EXPECT_NEAR(rider.velocity().y, -9.81f / 60.0f, 1e-3f);
+    // The body-less collider is static at once, where the box stood.
+    EXPECT_EQ(lone_box->attached_body(), nullptr);
+    raycast_hit hit;
+    ASSERT_TRUE(f.world().raycast({3, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider.get(), lone_box);
+    EXPECT_NEAR(hit.distance, 4.0f, 0.03f);
+    f.frames(60);
+    EXPECT_NEAR(high.position().y, 0.5f, 0.03f); // on the floor now
+    EXPECT_EQ(lone_box->attached_body(), nullptr);
 }

@@ -334,30 +334,79 @@ TEST(PhysicsCircleCast, AgainstCirclesAndTheClosestOfSeveral) {
     EXPECT_FALSE(f.world().circle_cast({0, 2.55f, 0}, 0.5f, {1, 0, 0}, 20.0f, hit)); // grazes past the box
 }
 
-TEST(PhysicsCircleCast, StartingOverlappedHitsAtDistanceZero) {
+// A cast passes through whatever it starts inside or overlapping and reports
+// the next collider along; only a touching start that moves in is blocked.
+TEST(PhysicsCircleCast, IgnoresWhatItStartsOverlappingAndFindsTheNext) {
     physics_fixture f;
-    auto& box = f.box("box", {0, 0}, {2, 2});
-    auto& round = f.circle("round", {10, 0}, 1.0f);
+    auto& box = f.box("box", {0, 0}, {2, 2});       // x, y in [-1, 1]
+    auto& round = f.circle("round", {10, 0}, 1.0f); // x in [9, 11]
+    auto& floor = f.box("floor", {0, -6}, {30, 2}); // top at y = -5
+    struct cast_case {
+        const char* what;
+        vec2 from;
+        float radius;
+        vec2 direction;
+        float distance;
+        collider* want; // none: a miss
+        float want_distance;
+    };
+    const cast_case cases[] = {
+        {"edge in the box, towards the circle", {1.3f, 0}, 0.5f, {1, 0}, 50, &round, 7.2f},
+        {"edge in the box, away from everything", {-1.3f, 0.2f}, 0.5f, {-1, 0}, 50, nullptr, 0},
+        {"centre in the box, down to the floor", {0.2f, 0.1f}, 0.3f, {0, -1}, 50, &floor, 4.8f},
+        {"in the circle, back to the box", {11.2f, 0}, 0.5f, {-1, 0}, 50, &box, 9.7f},
+        {"in the circle, too short for the box", {11.2f, 0}, 0.5f, {-1, 0}, 5, nullptr, 0},
+        {"in both the box and the floor", {0, -4.9f}, 0.5f, {1, 0}, 50, nullptr, 0},
+        {"touching the box, moving in", {1.5f, 0}, 0.5f, {-1, 0}, 50, &box, 0},
+        {"touching the box, moving along it", {1.5f, 0}, 0.5f, {0, 1}, 50, nullptr, 0},
+        {"touching the box, moving away", {1.5f, 0}, 0.5f, {1, 0}, 50, &round, 7.0f},
+        {"within the tolerance counts as touching", {1.498f, 0}, 0.5f, {-1, 0}, 50, &box, 0},
+        {"deeper than the tolerance overlaps", {1.49f, 0}, 0.5f, {-1, 0}, 50, nullptr, 0},
+        {"touching the circle, moving in", {11.5f, 0}, 0.5f, {-1, 0}, 50, &round, 0},
+    };
+    for (const cast_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        raycast_hit hit;
+        const bool got = f.world().circle_cast({c.from, 0}, c.radius, {c.direction, 0}, c.distance, hit);
+        ASSERT_EQ(got, c.want != nullptr);
+        if (!got) continue;
+        EXPECT_EQ(hit.collider.get(), c.want);
+        EXPECT_NEAR(hit.distance, c.want_distance, 4e-3f);
+    }
+
+    // The touching hit reports where and which way the surface faces.
     raycast_hit hit;
-    // The edge of the circle is in the box; its centre is outside.
-    ASSERT_TRUE(f.world().circle_cast({1.3f, 0.2f, 0}, 0.5f, {1, 0, 0}, hit));
-    EXPECT_EQ(hit.collider.get(), &box);
+    ASSERT_TRUE(f.world().circle_cast({1.5f, 0.2f, 0}, 0.5f, {-1, 0, 0}, hit));
     EXPECT_EQ(hit.distance, 0.0f);
     EXPECT_NEAR(hit.point.x, 1.0f, 1e-4f);
     EXPECT_NEAR(hit.point.y, 0.2f, 1e-4f);
     EXPECT_NEAR(hit.normal.x, 1.0f, 1e-4f);
-    // Centre inside: still distance 0, whatever the direction.
-    ASSERT_TRUE(f.world().circle_cast({0.2f, 0.1f, 0}, 0.3f, {0, -1, 0}, hit));
-    EXPECT_EQ(hit.collider.get(), &box);
-    EXPECT_EQ(hit.distance, 0.0f);
-    // Against a circle too, and ahead of a closer-looking hit.
-    ASSERT_TRUE(f.world().circle_cast({11.2f, 0, 0}, 0.5f, {-1, 0, 0}, hit));
+
+    // A ray behaves the same: from inside the box it sees only what lies beyond.
+    ASSERT_TRUE(f.world().raycast({0.2f, 0.1f, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider.get(), &floor);
+    EXPECT_NEAR(hit.distance, 5.1f, 1e-4f);
+    ASSERT_TRUE(f.world().raycast({0, 0, 0}, {1, 0, 0}, hit));
     EXPECT_EQ(hit.collider.get(), &round);
-    EXPECT_EQ(hit.distance, 0.0f);
-    EXPECT_NEAR(hit.point.x, 11.0f, 1e-4f);
-    EXPECT_NEAR(hit.normal.x, 1.0f, 1e-4f);
-    // Just clear of the box and moving away: no hit.
-    EXPECT_FALSE(f.world().circle_cast({1.6f, 0, 0}, 0.5f, {0, 1, 0}, 5.0f, hit));
+    EXPECT_NEAR(hit.distance, 9.0f, 1e-4f);
+    EXPECT_FALSE(f.world().raycast({0, 0, 0}, {-1, 0, 0}, hit));
+}
+
+// Two casts across a corridor from a spot near one wall, as a builder measures
+// the corridor's width: each start circle reaches into the wall behind it.
+TEST(PhysicsCircleCast, MeasuresACorridorFromASpotNearItsWall) {
+    physics_fixture f;
+    auto& left = f.box("left", {-3.2f, 0}, {2, 10});  // inner face x = -2.2
+    auto& right = f.box("right", {3.2f, 0}, {2, 10}); // inner face x = 2.2
+    const vec2 spot{-0.5f, 0.3f};
+    raycast_hit one, two;
+    ASSERT_TRUE(f.world().circle_cast({spot.x - 1, spot.y, 0}, 1.0f, {1, 0, 0}, one));
+    ASSERT_TRUE(f.world().circle_cast({spot.x + 1, spot.y, 0}, 1.0f, {-1, 0, 0}, two));
+    EXPECT_EQ(one.collider.get(), &right);
+    EXPECT_EQ(two.collider.get(), &left);
+    EXPECT_NEAR(one.point.x, 2.2f, 1e-2f);
+    EXPECT_NEAR(two.point.x, -2.2f, 1e-2f);
+    EXPECT_NEAR(glm::distance(one.point, two.point), 4.4f, 2e-2f);
 }
 
 TEST(PhysicsQueries, OverlapCircle) {
@@ -433,4 +482,37 @@ TEST(PhysicsPolygon, RefusesOutlinesBox2DCannotTakeAndKeepsThePrevious) {
         {{1, 0}, {0.7f, 0.7f}, {0, 1}, {-0.7f, 0.7f}, {-1, 0}, {-0.7f, -0.7f}, {0, -1}, {0.7f, -0.7f}}));
     ASSERT_TRUE(f.world().raycast({-3, 0, 0}, {1, 0, 0}, hit));
     EXPECT_NEAR(hit.distance, 2.0f, 1e-5f);
+}
+
+// A piece taken off a body (a cargo let go, a dome set free) or put on one is
+// where a cast looks for it at once, before any step notices the new parent.
+TEST(PhysicsQueries, AColliderMovedBetweenBodiesIsSeenWhereItIsBeforeAnyStep) {
+    physics_fixture f;
+    scene_object& boat = f.object("boat", {-4, 3}, 30);
+    auto& rb = boat.add_component<rigid_body>();
+    rb.set_use_gravity(false);
+    scene_object& cargo = f.object("cargo", {2, 0}, 0, &boat.transform());
+    auto& box = cargo.add_component<box_collider>();
+    f.frames(1);
+    ASSERT_EQ(box.attached_body(), &rb);
+
+    // Off the boat and somewhere else in the same breath.
+    ASSERT_TRUE(cargo.transform().set_parent(nullptr));
+    cargo.transform().set_position({10, 5, 0});
+    raycast_hit hit;
+    ASSERT_TRUE(f.world().raycast({10, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider.get(), &box);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+    EXPECT_EQ(box.attached_body(), nullptr);
+    EXPECT_FALSE(f.world().raycast({-4, -5, 0}, {0, 1, 0}, hit)); // nothing left on the boat
+
+    // And back under the boat, hanging straight below it.
+    ASSERT_TRUE(cargo.transform().set_parent(&boat.transform(), false));
+    cargo.transform().set_rotation(engine::quat{1, 0, 0, 0});
+    cargo.transform().set_position({-4, 1, 0});
+    ASSERT_TRUE(f.world().raycast({-4, -5, 0}, {0, 1, 0}, hit));
+    EXPECT_EQ(hit.collider.get(), &box);
+    EXPECT_NEAR(hit.distance, 5.5f, 1e-4f);
+    EXPECT_EQ(box.attached_body(), &rb);
+    EXPECT_FALSE(f.world().raycast({10, 10, 0}, {0, -1, 0}, hit));
 }

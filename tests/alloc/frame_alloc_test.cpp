@@ -103,6 +103,52 @@ TEST(FrameAllocation, SteadyStateFramesOfTheGameSceneAllocateNothing) {
     EXPECT_EQ(g_allocations.load() - before, 1);
 }
 
+// Starts fresh tasks every frame: one that waits and then awaits a step of its
+// own, one that awaits a step finishing at once, like tweens and dialogs do.
+class task_starter : public engine::component_of<task_starter> {
+public:
+    int finished = 0;
+    void update() override {
+        start_task(chain());
+        start_task(quick());
+    }
+
+private:
+    engine::task step(double s) {
+        co_await engine::seconds(s);
+        co_await engine::end_of_frame();
+    }
+    engine::task nothing_to_wait_for() { co_return; }
+    engine::task chain() {
+        co_await engine::frames(1);
+        co_await step(0.02);
+        ++finished;
+    }
+    engine::task quick() {
+        co_await nothing_to_wait_for();
+        ++finished;
+    }
+};
+
+TEST(FrameAllocation, StartingAndFinishingTasksInSteadyFramesAllocatesNothing) {
+    engine::context ctx(engine::preference_store::open_in_memory());
+    task_starter* starters[20] = {};
+    ctx.register_scene("starters", [&](engine::scene& s) {
+        for (auto*& st : starters)
+            st = &s.create("starter").add_component<task_starter>();
+    });
+    ASSERT_TRUE(ctx.load_scene("starters"));
+    for (int i = 0; i < 60; ++i)
+        ctx.run_frame(1.0 / 60);
+
+    const int finished_before = starters[0]->finished;
+    long before = g_allocations.load();
+    for (int i = 0; i < 300; ++i)
+        ctx.run_frame(1.0 / 60);
+    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(starters[0]->finished - finished_before, 600); // every task really ran to its end
+}
+
 // Physics: static pieces, bodies that keep landing and being dropped again, a
 // kinematic platform moved by position, contacts heard and casts made every frame.
 class physics_user : public engine::component_of<physics_user> {

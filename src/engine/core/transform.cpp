@@ -175,6 +175,11 @@ bool transform::set_parent(transform* new_parent, bool keep_world_pose) {
                   new_parent->object().name(), "'");
         return false;
     }
+    if (new_parent && &new_parent->object().owner_scene() != &owner_->owner_scene()) {
+        log_error("transform: cannot parent '", owner_->name(), "' under '", new_parent->object().name(),
+                  "' of another scene");
+        return false;
+    }
     if (new_parent && new_parent->object().is_template() != owner_->is_template()) {
         log_error("transform: cannot mix a template and a live object ('", owner_->name(), "' under '",
                   new_parent->object().name(), "')");

@@ -66,8 +66,8 @@ public:
     vec3 forward() const { return transform_direction({0, 0, 1}); }
 
     // Hierarchy. Re-parenting keeps the world pose unless asked not to; it may
-    // activate or deactivate the subtree. Cycles and mixing templates with the
-    // live tree are refused with a log line.
+    // activate or deactivate the subtree. Cycles, a parent in another scene and
+    // mixing templates with the live tree are refused with a log line.
     transform* parent() const { return parent_; }
     bool set_parent(transform* new_parent, bool keep_world_pose = true);
     int child_count() const { return static_cast<int>(children_.size()); }

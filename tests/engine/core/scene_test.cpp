@@ -285,3 +285,39 @@ TEST(SceneHierarchy, ReparentingRefusesCyclesAndUpdatesActivation) {
     EXPECT_TRUE(b->active_in_hierarchy());
     EXPECT_EQ(f.ctx.current_scene()->roots().back(), b);
 }
+
+TEST(SceneHierarchy, AParentFromAnotherSceneIsRefusedWithALogLine) {
+    test::core_fixture f;
+    scene_object *a = nullptr, *b = nullptr;
+    f.load([&](scene& s) {
+        a = &s.create("a");
+        b = &s.create("b", &a->transform());
+    });
+    scene& here = *f.ctx.current_scene();
+    scene other(f.ctx, "other");
+    scene_object& stranger = other.create("stranger");
+    stranger.transform().set_local_position({5, 0, 0});
+    b->transform().set_local_position({1, 2, 3});
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(b->transform().set_parent(&stranger.transform()));
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("another scene"), std::string::npos) << said;
+    EXPECT_EQ(b->transform().parent(), &a->transform());
+    EXPECT_EQ(b->transform().local_position(), (vec3{1, 2, 3}));
+    EXPECT_TRUE(stranger.transform().children().empty());
+
+    // A root moving under a foreign object stays a root of its own scene.
+    EXPECT_FALSE(a->transform().set_parent(&stranger.transform(), false));
+    EXPECT_EQ(here.roots(), (std::vector<scene_object*>{a}));
+    EXPECT_EQ(other.roots(), (std::vector<scene_object*>{&stranger}));
+
+    // Creating or copying under a foreign parent makes a root of the scene that owns the new object.
+    scene_object& made = other.create("made", &a->transform());
+    scene_object& copy = other.instantiate(stranger, &b->transform());
+    EXPECT_EQ(made.transform().parent(), nullptr);
+    EXPECT_EQ(copy.transform().parent(), nullptr);
+    EXPECT_EQ(a->transform().child_count(), 1);
+    EXPECT_EQ(b->transform().child_count(), 0);
+    EXPECT_EQ(other.roots(), (std::vector<scene_object*>{&stranger, &made, &copy}));
+}

@@ -395,3 +395,47 @@ TEST(TaskFrames, ComeFromThePoolAndReuseItsBlocks) {
     EXPECT_EQ(done, 52);
     EXPECT_EQ(task_frame_pool_stats().blocks_in_use, warm.blocks_in_use);
 }
+
+namespace {
+
+// Starts its wait from inside its update of the given frame (0: the test starts it between frames).
+struct timed_starter : component_of<timed_starter> {
+    std::int64_t start_frame = 0;
+    double wait = 0;
+    std::int64_t resumed_at = -1;
+    void update() override {
+        if (start_frame > 0 && ctx().time.frame_count == start_frame) start_task(waiting());
+    }
+    task waiting() {
+        co_await seconds(wait);
+        resumed_at = ctx().time.frame_count;
+    }
+};
+
+} // namespace
+
+TEST(Tasks, SecondsResumeOnTheFirstFrameWhoseClockReachesTheEnd) {
+    struct row {
+        double wait, dt;
+        std::int64_t start_frame, want;
+    };
+    // Frame times that are exact in binary, so a boundary is exactly met.
+    for (const row& r : std::vector<row>{
+             {0, 1.0 / 60, 2, 3},   // never in the frame it began
+             {0, 0.25, 0, 1},       // between frames: the next one
+             {0.25, 0.25, 2, 3},    // one frame time: exactly the next frame
+             {0.5, 0.25, 2, 4},     // the clock reaches start + 0.5 at frame 4, not later
+             {0.5, 0.25, 0, 2},     // the same from between frames
+             {0.375, 0.25, 2, 4},   // between two boundaries: the later one
+             {0.5, 0.125, 3, 7},    // four frames of an eighth
+         }) {
+        test::core_fixture f;
+        timed_starter* t = nullptr;
+        f.load([&](scene& s) { t = &s.create("t").add_component<timed_starter>(); });
+        t->wait = r.wait;
+        t->start_frame = r.start_frame;
+        if (r.start_frame == 0) t->start_task(t->waiting());
+        f.frames(10, r.dt);
+        EXPECT_EQ(t->resumed_at, r.want) << "wait " << r.wait << " dt " << r.dt << " from " << r.start_frame;
+    }
+}

@@ -3,6 +3,7 @@
 #include "engine/core/ref.h"
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
@@ -86,6 +87,9 @@ private:
     friend class scene;
     friend class scene_object;
     void detach_from_parent();
+    bool lossy_scale_is_exact() const;
+    vec3 own_axes_scale(const glm::mat3& world, quat world_rot) const;
+    void keep_world_scale(const glm::mat3& world, vec3 own_scale);
 
     scene_object* owner_;
     transform* parent_ = nullptr;

@@ -421,13 +421,13 @@ TEST(Tasks, SecondsResumeOnTheFirstFrameWhoseClockReachesTheEnd) {
     };
     // Frame times that are exact in binary, so a boundary is exactly met.
     for (const row& r : std::vector<row>{
-             {0, 1.0 / 60, 2, 3},   // never in the frame it began
-             {0, 0.25, 0, 1},       // between frames: the next one
-             {0.25, 0.25, 2, 3},    // one frame time: exactly the next frame
-             {0.5, 0.25, 2, 4},     // the clock reaches start + 0.5 at frame 4, not later
-             {0.5, 0.25, 0, 2},     // the same from between frames
-             {0.375, 0.25, 2, 4},   // between two boundaries: the later one
-             {0.5, 0.125, 3, 7},    // four frames of an eighth
+             {0, 1.0 / 60, 2, 3}, // never in the frame it began
+             {0, 0.25, 0, 1},     // between frames: the next one
+             {0.25, 0.25, 2, 3},  // one frame time: exactly the next frame
+             {0.5, 0.25, 2, 4},   // the clock reaches start + 0.5 at frame 4, not later
+             {0.5, 0.25, 0, 2},   // the same from between frames
+             {0.375, 0.25, 2, 4}, // between two boundaries: the later one
+             {0.5, 0.125, 3, 7},  // four frames of an eighth
          }) {
         test::core_fixture f;
         timed_starter* t = nullptr;

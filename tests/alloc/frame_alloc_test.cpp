@@ -112,8 +112,8 @@ TEST(FrameAllocation, SteadyStateFramesOfTheGameSceneAllocateNothing) {
 
 // The course as play has it: two parts laid out, then parts moved on top one
 // after the other, each laid out over its thirty frames. A move itself
-// allocates a few times (the frames of its two tasks and the level-reached
-// event with its text parameters); the frames of the layout that follows and
+// allocates a few times (the level-reached event with its text parameters);
+// the frames of the layout that follows and
 // those between moves allocate nothing.
 TEST(FrameAllocation, FramesBetweenPartMovesOfALaidOutCourseAllocateNothing) {
     engine::context ctx(engine::preference_store::open_in_memory());
@@ -141,9 +141,9 @@ TEST(FrameAllocation, FramesBetweenPartMovesOfALaidOutCourseAllocateNothing) {
         world.add_part(false);
         ctx.run_frame(1.0 / 60); // the move, at the end of the frame
         const long at_move = g_allocations.load() - before;
-        // Two task frames, the event and its parameters, now and then a
-        // longer list of kept events.
-        EXPECT_LE(at_move, 6);
+        // The level-reached event and its parameters, now and then a longer
+        // list of kept events; the move's task frames come from the pool.
+        EXPECT_LE(at_move, 4);
         ASSERT_EQ(world.parts[1]->ID, id + 2);
 
         // The layout of the part on top, spread over the next thirty frames.
@@ -159,6 +159,52 @@ TEST(FrameAllocation, FramesBetweenPartMovesOfALaidOutCourseAllocateNothing) {
             ctx.run_frame(1.0 / 60);
         EXPECT_EQ(g_allocations.load() - before, 0) << "between moves";
     }
+}
+
+// Starts fresh tasks every frame: one that waits and then awaits a step of its
+// own, one that awaits a step finishing at once, like tweens and dialogs do.
+class task_starter : public engine::component_of<task_starter> {
+public:
+    int finished = 0;
+    void update() override {
+        start_task(chain());
+        start_task(quick());
+    }
+
+private:
+    engine::task step(double s) {
+        co_await engine::seconds(s);
+        co_await engine::end_of_frame();
+    }
+    engine::task nothing_to_wait_for() { co_return; }
+    engine::task chain() {
+        co_await engine::frames(1);
+        co_await step(0.02);
+        ++finished;
+    }
+    engine::task quick() {
+        co_await nothing_to_wait_for();
+        ++finished;
+    }
+};
+
+TEST(FrameAllocation, StartingAndFinishingTasksInSteadyFramesAllocatesNothing) {
+    engine::context ctx(engine::preference_store::open_in_memory());
+    task_starter* starters[20] = {};
+    ctx.register_scene("starters", [&](engine::scene& s) {
+        for (auto*& st : starters)
+            st = &s.create("starter").add_component<task_starter>();
+    });
+    ASSERT_TRUE(ctx.load_scene("starters"));
+    for (int i = 0; i < 60; ++i)
+        ctx.run_frame(1.0 / 60);
+
+    const int finished_before = starters[0]->finished;
+    long before = g_allocations.load();
+    for (int i = 0; i < 300; ++i)
+        ctx.run_frame(1.0 / 60);
+    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(starters[0]->finished - finished_before, 600); // every task really ran to its end
 }
 
 // Physics: static pieces, bodies that keep landing and being dropped again, a

@@ -24,6 +24,11 @@ scene::~scene() {
 scene_object& scene::make(std::string_view name, transform* parent, bool as_template) {
     objects_.push_back(std::unique_ptr<scene_object>(new scene_object(*this, name, as_template)));
     scene_object& o = *objects_.back();
+    if (parent && &parent->object().owner_scene() != this) {
+        log_error("scene: '", name, "' cannot be created under '", parent->object().name(),
+                  "' of another scene; made a root instead");
+        parent = nullptr;
+    }
     if (parent && parent->object().is_template() != as_template) {
         log_error("scene: '", name, "' cannot be created under '", parent->object().name(),
                   "' (templates and live objects do not mix); made a root instead");
@@ -64,6 +69,11 @@ protected:
 } // namespace
 
 scene_object& scene::instantiate(const scene_object& original, transform* parent) {
+    if (parent && &parent->object().owner_scene() != this) {
+        log_error("scene: cannot instantiate '", original.name(), "' under '", parent->object().name(),
+                  "' of another scene; made a root instead");
+        parent = nullptr;
+    }
     if (parent && parent->object().is_template()) {
         log_error("scene: cannot instantiate '", original.name(), "' under the template '",
                   parent->object().name(), "'; made a root instead");

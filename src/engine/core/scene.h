@@ -61,7 +61,8 @@ public:
     void destroy(component& c);
 
     // First live object of that name, depth first over the roots in creation
-    // order, inactive ones included. Templates are not searched.
+    // order, inactive ones included. Templates and objects whose destroy is
+    // pending are not searched.
     scene_object* find(std::string_view name) const;
     const std::vector<scene_object*>& roots() const { return roots_; }
 

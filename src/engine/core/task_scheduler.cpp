@@ -16,6 +16,7 @@ task_scheduler::~task_scheduler() {
 task_id task_scheduler::start(component& owner, task t) {
     task::handle h = t.release();
     h.promise().scheduler = this;
+    h.promise().leaf = h;
     task_id id = next_id_++;
     slots_.push_back({h, &owner, id, false, false});
     std::size_t index = slots_.size() - 1;
@@ -30,8 +31,9 @@ task_id task_scheduler::start(component& owner, task t) {
 void task_scheduler::run(std::size_t index) {
     task::handle h = slots_[index].h;
     slots_[index].running = true;
+    // Resume where the task waits: inside the innermost task it awaits.
     h.promise().wait = {};
-    h.resume();
+    h.promise().leaf.resume();
     // The slot may have moved: tasks started inside grew the vector.
     slot& s = slots_[index];
     s.running = false;

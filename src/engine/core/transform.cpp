@@ -168,11 +168,60 @@ void transform::detach_from_parent() {
     parent_ = nullptr;
 }
 
+namespace {
+
+bool even(vec3 s) {
+    return s.x == s.y && s.y == s.z;
+}
+
+} // namespace
+
+// The product of the local scales is our world size along our own axes unless
+// some ancestor scales unevenly with a turn below it, which mixes its axes.
+bool transform::lossy_scale_is_exact() const {
+    const quat none{1.0f, 0.0f, 0.0f, 0.0f};
+    bool turned_below = local_rotation_ != none;
+    for (const transform* p = parent_; p; p = p->parent_) {
+        if (turned_below && !even(p->local_scale_)) return false;
+        if (p->local_rotation_ != none) turned_below = true;
+    }
+    return true;
+}
+
+vec3 transform::own_axes_scale(const glm::mat3& world, quat world_rot) const {
+    if (lossy_scale_is_exact()) return lossy_scale();
+    const glm::mat3 unturned = glm::mat3_cast(glm::inverse(world_rot)) * world;
+    return {unturned[0][0], unturned[1][1], unturned[2][2]};
+}
+
+// The scale that keeps our world size under the new parent. Under an evenly
+// scaled parent that is our size over its scale, axis by axis (exact, with
+// the least rounding). An uneven one scales our axes by how we lie in it: then
+// it is what remains of the wanted local matrix once our local turn is taken
+// out, exact unless the parent would have to skew us.
+void transform::keep_world_scale(const glm::mat3& world, vec3 own_scale) {
+    const vec3 ps = parent_ ? parent_->lossy_scale() : vec3{1.0f};
+    const glm::mat3 parent_m = parent_ ? glm::mat3(parent_->local_to_world()) : glm::mat3(1.0f);
+    const bool plain = !parent_ || (even(ps) && parent_->lossy_scale_is_exact());
+    if (plain || glm::determinant(parent_m) == 0.0f) { // a parent squashed flat cannot be undone
+        for (int i = 0; i < 3; ++i)
+            local_scale_[i] = ps[i] != 0 ? own_scale[i] / ps[i] : own_scale[i];
+        return;
+    }
+    const glm::mat3 local = glm::mat3_cast(glm::inverse(local_rotation_)) * glm::inverse(parent_m) * world;
+    local_scale_ = {local[0][0], local[1][1], local[2][2]};
+}
+
 bool transform::set_parent(transform* new_parent, bool keep_world_pose) {
     if (new_parent == parent_) return true;
     if (new_parent && new_parent->is_child_of(*this)) {
         log_error("transform: cannot parent '", owner_->name(), "' under its own descendant '",
                   new_parent->object().name(), "'");
+        return false;
+    }
+    if (new_parent && &new_parent->object().owner_scene() != &owner_->owner_scene()) {
+        log_error("transform: cannot parent '", owner_->name(), "' under '", new_parent->object().name(),
+                  "' of another scene");
         return false;
     }
     if (new_parent && new_parent->object().is_template() != owner_->is_template()) {
@@ -182,7 +231,8 @@ bool transform::set_parent(transform* new_parent, bool keep_world_pose) {
     }
     vec3 world_pos = position();
     quat world_rot = rotation();
-    vec3 world_scale = lossy_scale();
+    glm::mat3 world = glm::mat3(local_to_world());
+    vec3 own_scale = own_axes_scale(world, world_rot);
     scene& s = owner_->owner_scene();
     if (!parent_ && !owner_->is_template()) s.remove_root(*owner_);
     detach_from_parent();
@@ -194,9 +244,7 @@ bool transform::set_parent(transform* new_parent, bool keep_world_pose) {
     if (keep_world_pose) {
         set_position(world_pos);
         set_rotation(world_rot);
-        vec3 ps = parent_ ? parent_->lossy_scale() : vec3{1.0f};
-        for (int i = 0; i < 3; ++i)
-            local_scale_[i] = ps[i] != 0 ? world_scale[i] / ps[i] : world_scale[i];
+        keep_world_scale(world, own_scale);
     }
     owner_->refresh_activation();
     return true;

@@ -3,6 +3,7 @@
 #include "engine/core/ref.h"
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
@@ -66,8 +67,8 @@ public:
     vec3 forward() const { return transform_direction({0, 0, 1}); }
 
     // Hierarchy. Re-parenting keeps the world pose unless asked not to; it may
-    // activate or deactivate the subtree. Cycles and mixing templates with the
-    // live tree are refused with a log line.
+    // activate or deactivate the subtree. Cycles, a parent in another scene and
+    // mixing templates with the live tree are refused with a log line.
     transform* parent() const { return parent_; }
     bool set_parent(transform* new_parent, bool keep_world_pose = true);
     int child_count() const { return static_cast<int>(children_.size()); }
@@ -89,6 +90,9 @@ private:
     friend class scene_object;
     friend class pose_interpolation; // swaps drawn poses in and out bit for bit
     void detach_from_parent();
+    bool lossy_scale_is_exact() const;
+    vec3 own_axes_scale(const glm::mat3& world, quat world_rot) const;
+    void keep_world_scale(const glm::mat3& world, vec3 own_scale);
 
     scene_object* owner_;
     transform* parent_ = nullptr;

@@ -285,3 +285,172 @@ TEST(SceneHierarchy, ReparentingRefusesCyclesAndUpdatesActivation) {
     EXPECT_TRUE(b->active_in_hierarchy());
     EXPECT_EQ(f.ctx.current_scene()->roots().back(), b);
 }
+
+TEST(SceneHierarchy, AParentFromAnotherSceneIsRefusedWithALogLine) {
+    test::core_fixture f;
+    scene_object *a = nullptr, *b = nullptr;
+    f.load([&](scene& s) {
+        a = &s.create("a");
+        b = &s.create("b", &a->transform());
+    });
+    scene& here = *f.ctx.current_scene();
+    scene other(f.ctx, "other");
+    scene_object& stranger = other.create("stranger");
+    stranger.transform().set_local_position({5, 0, 0});
+    b->transform().set_local_position({1, 2, 3});
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(b->transform().set_parent(&stranger.transform()));
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("another scene"), std::string::npos) << said;
+    EXPECT_EQ(b->transform().parent(), &a->transform());
+    EXPECT_EQ(b->transform().local_position(), (vec3{1, 2, 3}));
+    EXPECT_TRUE(stranger.transform().children().empty());
+
+    // A root moving under a foreign object stays a root of its own scene.
+    EXPECT_FALSE(a->transform().set_parent(&stranger.transform(), false));
+    EXPECT_EQ(here.roots(), (std::vector<scene_object*>{a}));
+    EXPECT_EQ(other.roots(), (std::vector<scene_object*>{&stranger}));
+
+    // Creating or copying under a foreign parent makes a root of the scene that owns the new object.
+    scene_object& made = other.create("made", &a->transform());
+    scene_object& copy = other.instantiate(stranger, &b->transform());
+    EXPECT_EQ(made.transform().parent(), nullptr);
+    EXPECT_EQ(copy.transform().parent(), nullptr);
+    EXPECT_EQ(a->transform().child_count(), 1);
+    EXPECT_EQ(b->transform().child_count(), 0);
+    EXPECT_EQ(other.roots(), (std::vector<scene_object*>{&stranger, &made, &copy}));
+}
+
+TEST(SceneFind, SkipsObjectsWhoseDestroyIsPending) {
+    test::core_fixture f;
+    scene_object *doomed = nullptr, *survivor = nullptr;
+    f.load([&](scene& s) {
+        doomed = &s.create("x");
+        s.create("y", &doomed->transform());
+        survivor = &s.create("x");
+    });
+    scene& s = *f.ctx.current_scene();
+    s.destroy(*doomed);
+    ASSERT_TRUE(doomed->is_destroy_pending());
+    EXPECT_EQ(s.find("x"), survivor) << "the doomed one is still in the tree until the frame ends";
+    EXPECT_EQ(s.find("y"), nullptr) << "its children go with it";
+}
+
+TEST(SceneHooks, AComponentSwitchedOffBeforeItsFirstFrameStartsOnlyOnceSwitchedOn) {
+    std::vector<std::string> log; // outlives the scene, which logs as it goes
+    test::core_fixture f;
+    recorder *disabled = nullptr, *deactivated = nullptr;
+    f.load([&](scene& s) {
+        disabled = &add_recorder(s.create("disabled"), log, "D");
+        deactivated = &add_recorder(s.create("deactivated"), log, "A");
+    });
+    // Both woke and wait for their start; now they are switched off before it.
+    disabled->set_enabled(false);
+    deactivated->object().set_active(false);
+    log.clear();
+    f.frames(2);
+    EXPECT_TRUE(log.empty()) << log.front();
+    disabled->set_enabled(true);
+    deactivated->object().set_active(true);
+    f.frames(2);
+    EXPECT_EQ(only(log, "D:start"), (std::vector<std::string>{"D:start"}));
+    EXPECT_EQ(only(log, "A:start"), (std::vector<std::string>{"A:start"}));
+    EXPECT_EQ(only(log, "D:update").size(), 2u);
+}
+
+TEST(SceneHooks, ObjectsActivatedOrMadeInsideAStartStartInThatSamePhase) {
+    std::vector<std::string> log; // outlives the scene, which logs as it goes
+    test::core_fixture f;
+    struct starter : component_of<starter> {
+        scene_object* target = nullptr;
+        std::vector<std::string>* log = nullptr;
+        void start() override {
+            target->set_active(true);
+            scene_object& made = owner_scene().create("made");
+            made.set_active(false); // so the recorder has its log before it wakes
+            add_recorder(made, *log, "M");
+            made.set_active(true);
+        }
+    };
+    f.load([&](scene& s) {
+        scene_object& late = s.create("late");
+        add_recorder(late, log, "L");
+        late.set_active(false);
+        auto& st = s.create("starter").add_component<starter>();
+        st.target = &late;
+        st.log = &log;
+    });
+    f.frames(1);
+    const std::vector<std::string> first_frame = {"awake",        "on_enable", "start",
+                                                  "fixed_update", "update",    "late_update"};
+    for (const char* tag : {"L", "M"}) {
+        std::vector<std::string> want;
+        for (const auto& hook : first_frame)
+            want.push_back(std::string(tag) + ":" + hook);
+        EXPECT_EQ(only(log, std::string(tag) + ":"), want) << tag;
+    }
+}
+
+TEST(SceneDestroy, ObjectsThatNeverWokeGetNoDestroyHook) {
+    std::vector<std::string> log; // outlives the scene, which logs as it goes
+    test::core_fixture f;
+    scene_object *sleeper = nullptr, *sleeping_parent = nullptr;
+    recorder* lone = nullptr;
+    f.load([&](scene& s) {
+        sleeper = &s.create("sleeper");
+        add_recorder(*sleeper, log, "S");
+        sleeper->set_active(false);
+        sleeping_parent = &s.create("parent");
+        add_recorder(s.create("child", &sleeping_parent->transform()), log, "C");
+        sleeping_parent->set_active(false);
+        scene_object& holder = s.create("holder");
+        lone = &add_recorder(holder, log, "O");
+        holder.set_active(false);
+        add_recorder(s.create("awake"), log, "W");
+    });
+    scene& s = *f.ctx.current_scene();
+    s.destroy(*sleeper);
+    s.destroy(*sleeping_parent);
+    s.destroy(*lone); // a component alone, on an object that never woke
+    s.destroy(*s.find("awake"));
+    log.clear();
+    f.frames(1);
+    EXPECT_EQ(only(log, "S"), (std::vector<std::string>{}));
+    EXPECT_EQ(only(log, "C"), (std::vector<std::string>{}));
+    EXPECT_EQ(only(log, "O"), (std::vector<std::string>{}));
+    EXPECT_EQ(only(log, "W:on_"), (std::vector<std::string>{"W:on_disable", "W:on_destroy"}));
+    EXPECT_EQ(s.find("holder")->components().size(), 0u);
+}
+
+TEST(SceneInstantiate, ReferencesIntoTheCopyFollowTheCopysLifeNotTheTemplates) {
+    test::core_fixture f;
+    scene_object* tmpl = nullptr;
+    f.load([&](scene& s) {
+        tmpl = &s.create_template("coin");
+        scene_object& body = s.create_template("body", &tmpl->transform());
+        auto& l = tmpl->add_component<linked>();
+        l.inner_tr = &body.transform();
+        l.other = &body.add_component<linked>();
+        l.list = {&body};
+    });
+    scene& s = *f.ctx.current_scene();
+    scene_object& first = s.instantiate(*tmpl);
+    scene_object& second = s.instantiate(*tmpl);
+    linked& a = *first.get_component<linked>();
+    linked& b = *second.get_component<linked>();
+    // The first copy's inner piece goes: only the first copy's references read as none.
+    s.destroy(first.transform().child(0)->object());
+    f.frames(1);
+    EXPECT_FALSE(a.inner_tr);
+    EXPECT_FALSE(a.other);
+    EXPECT_FALSE(a.list[0]);
+    ASSERT_TRUE(b.inner_tr);
+    EXPECT_EQ(b.inner_tr.get(), &second.transform().child(0)->object().transform());
+    // The template goes: the second copy's references still stand.
+    s.destroy(*tmpl);
+    f.frames(1);
+    EXPECT_TRUE(b.inner_tr);
+    EXPECT_TRUE(b.other);
+    EXPECT_TRUE(b.list[0]);
+}

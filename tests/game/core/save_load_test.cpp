@@ -283,6 +283,156 @@ TEST(SaveData, EachSaveWritesItsWholeSetOfKeys) {
     EXPECT_EQ(f.prefs().get_int("enable_HD", 7), 0);
 }
 
+// The stored format, pinned by literal keys, kinds and values: players' saves
+// depend on every one of them.
+using kind = engine::preference_store::kind;
+struct entry {
+    const char* key;
+    kind k;
+    std::int32_t number = 0;
+    const char* text = nullptr;
+};
+entry whole(const char* key, std::int32_t n) {
+    return {key, kind::integer, n, nullptr};
+}
+entry named(const char* key, const char* text) {
+    return {key, kind::text, 0, text};
+}
+
+TEST(SaveFormat, SavingWritesEveryKeyWithItsLiteralKindAndValue) {
+    test::game_fixture f;
+    game::player& pl = *f.pl;
+    pl.bonus_coin_queue = 4;
+    pl.cur_lvl = 42;
+    pl.rewardID = 2;
+    pl.skip_timer = 10;
+    pl.last_parcel_lvl = 41;
+    pl.bonus_id = 3;
+    pl.coins.count = 500;
+    f.item_named("head_cap")->purchased = true;
+    f.item_named("boat_duck")->purchased = true;
+    f.item_named("head_crown")->ad_lock_progress = 2;
+    f.item_named("body_scarf")->ad_lock_progress = 1;
+    pl.head = f.item_named("head_cap");
+    pl.body = f.item_named("body_scarf");
+    pl.boat = f.item_named("boat_duck");
+    pl.atmosphere = &f.abyss;
+    pl.garbage = &f.tyre;
+    pl.enable_VIBRO = false;
+    pl.enable_sound = true;
+    pl.enable_music = false;
+    pl.enable_HD = true;
+    f.sl->save_progress();
+    f.sl->save_sets();
+
+    const std::vector<entry> want = {
+        whole("bonus_coin_queue", 4),   whole("cur_lvl", 42),
+        whole("rewardID", 2),           whole("skip_timer", 10),
+        whole("last_parcel_lvl", 41),   whole("bonus_id", 3),
+        whole("cur_coins", 500),        whole("hash", 3959500), // 500 x 7919
+        named("cur_head", "head_cap"),  named("cur_body", "body_scarf"),
+        named("cur_boat", "boat_duck"), named("cur_atmosphere", "abyss"),
+        named("cur_garbage", "tyre"),   whole("shop_head_none", 0),
+        whole("shop_head_cap", 0),      whole("shop_body_none", 0),
+        whole("shop_boat_basic", 0),    whole("shop_boat_duck", 0),
+        whole("shop_ad_head_none", 0),  whole("shop_ad_head_cap", 0),
+        whole("shop_ad_head_crown", 2), whole("shop_ad_body_none", 0),
+        whole("shop_ad_body_scarf", 1), whole("shop_ad_boat_basic", 0),
+        whole("shop_ad_boat_duck", 0),  whole("enable_VIBRO", 0),
+        whole("enable_sound", 1),       whole("enable_music", 0),
+        whole("enable_HD", 1),
+    };
+    const engine::preference_store& store = f.prefs();
+    for (const entry& e : want) {
+        EXPECT_EQ(store.kind_of(e.key), e.k) << e.key;
+        if (e.k == kind::integer)
+            EXPECT_EQ(store.get_int(e.key, -12345), e.number) << e.key;
+        else
+            EXPECT_EQ(store.get_string(e.key, "<absent>"), e.text) << e.key;
+    }
+    // Not owned, or withdrawn from the shop at load: no entry at all.
+    for (const char* key : {"shop_head_crown", "shop_body_scarf", "shop_boat_retired", "shop_ad_boat_retired",
+                            "bonus_progress", "coins_temp"})
+        EXPECT_FALSE(store.has(key)) << key;
+
+    // The integrity value is the count times 7919 in 32-bit arithmetic, wrapping.
+    struct row {
+        std::int32_t count, hash;
+    };
+    for (const row& r : std::vector<row>{{0, 0},
+                                         {1, 7919},
+                                         {1234, 9772046},
+                                         {2'000'000'000, -1'839'387'648},
+                                         {int_max, 2'147'475'729},
+                                         {-1, -7919}}) {
+        pl.coins.count = r.count;
+        f.sl->save_progress();
+        EXPECT_EQ(store.get_int("cur_coins"), r.count);
+        EXPECT_EQ(store.get_int("hash"), r.hash) << r.count;
+    }
+}
+
+TEST(SaveFormat, AStoreMadeEntryByEntryLoadsToKnownValues) {
+    auto store = engine::preference_store::open_in_memory();
+    store->set_int("bonus_coin_queue", 4);
+    store->set_int("cur_lvl", 42);
+    store->set_int("rewardID", 2);
+    store->set_int("skip_timer", 10);
+    store->set_int("last_parcel_lvl", 41);
+    store->set_int("bonus_id", 3);
+    store->set_int("cur_coins", 500);
+    store->set_int("hash", 3959500);
+    store->set_string("cur_head", "head_crown");
+    store->set_string("cur_body", "body_scarf");
+    store->set_string("cur_boat", "boat_duck");
+    store->set_string("cur_atmosphere", "kelp");
+    store->set_string("cur_garbage", "bottle");
+    store->set_int("shop_body_scarf", 0);
+    store->set_int("shop_boat_duck", 0);
+    store->set_int("shop_ad_head_crown", 2);
+    store->set_int("shop_ad_head_cap", 1);
+    store->set_int("enable_VIBRO", 0);
+    store->set_int("enable_sound", 1);
+    store->set_int("enable_music", 0);
+    store->set_int("enable_HD", 1);
+    store->set_float("default_resolution_x", 1080.0f);
+    store->set_float("default_resolution_y", 1920.0f);
+    test::game_fixture f(std::move(store));
+    const game::player& pl = *f.pl;
+    EXPECT_EQ(pl.bonus_coin_queue, 4);
+    EXPECT_EQ(pl.cur_lvl, 42);
+    EXPECT_EQ(pl.rewardID, 2);
+    EXPECT_EQ(pl.skip_timer, 10);
+    EXPECT_EQ(pl.last_parcel_lvl, 41);
+    EXPECT_EQ(pl.bonus_id, 3);
+    EXPECT_EQ(pl.coins.count, 500);
+    EXPECT_EQ(pl.head.get(), f.item_named("head_crown"));
+    EXPECT_EQ(pl.body.get(), f.item_named("body_scarf"));
+    EXPECT_EQ(pl.boat.get(), f.item_named("boat_duck"));
+    EXPECT_EQ(pl.atmosphere, &f.kelp);
+    EXPECT_EQ(pl.garbage, &f.bottle);
+    EXPECT_EQ(owned(f),
+              (std::vector<std::string>{"head_none", "body_none", "body_scarf", "boat_basic", "boat_duck"}));
+    EXPECT_EQ(f.item_named("head_crown")->ad_lock_progress, 2);
+    EXPECT_EQ(f.item_named("head_cap")->ad_lock_progress, 1);
+    EXPECT_EQ(f.item_named("body_scarf")->ad_lock_progress, 0);
+    EXPECT_FALSE(pl.enable_VIBRO);
+    EXPECT_TRUE(pl.enable_sound);
+    EXPECT_FALSE(pl.enable_music);
+    EXPECT_TRUE(pl.enable_HD);
+    EXPECT_EQ(f.ctx.screen.requested_width, 1080);
+    EXPECT_EQ(f.ctx.screen.requested_height, 1920);
+
+    // Counts whose product wraps load from their literal integrity value too.
+    for (auto [count, hash] : std::vector<std::pair<std::int32_t, std::int32_t>>{
+             {2'000'000'000, -1'839'387'648}, {int_max, 2'147'475'729}, {-1, -7919}}) {
+        f.prefs().set_int("cur_coins", count);
+        f.prefs().set_int("hash", hash);
+        f.sl->load_progress();
+        EXPECT_EQ(pl.coins.count, count);
+    }
+}
+
 // Makes every write of one key fail, the way a crash between two writes
 // would leave the rest of a save unwritten.
 void break_key(const std::filesystem::path& file, const std::string& key) {
@@ -346,7 +496,7 @@ TEST(SaveData, SwitchesAreOnExactlyForOneAndKeepTheirValueWhenAbsent) {
     EXPECT_FALSE(f.pl->enable_HD);
 }
 
-TEST(SaveData, ClearingThePlayerPrefsErasesEverything) {
+TEST(SaveData, ClearingTheStoreErasesEverything) {
     test::game_fixture f;
     f.sl->save_all();
     f.prefs().set_int("GDPR", 1);

@@ -113,8 +113,8 @@ TEST(FrameAllocation, SteadyStateFramesOfTheGameSceneAllocateNothing) {
 // The course as play has it: two parts laid out, then parts moved on top one
 // after the other, each laid out over its thirty frames. A move itself
 // allocates a few times (the level-reached event with its text parameters);
-// the frames of the layout that follows and
-// those between moves allocate nothing.
+// the frames of the layout that follows and those between moves allocate
+// nothing.
 TEST(FrameAllocation, FramesBetweenPartMovesOfALaidOutCourseAllocateNothing) {
     engine::context ctx(engine::preference_store::open_in_memory());
     content::register_scenes(ctx);

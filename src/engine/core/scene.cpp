@@ -299,8 +299,10 @@ void scene::flush_destroys() {
 }
 
 void scene::clear() {
-    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
-        destroy(**it);
+    // The queue is taken from its back, so queuing in creation order tears
+    // down in reverse: the registry, made first, goes last.
+    for (scene_object* root : roots_)
+        destroy(*root);
     for (auto& o : objects_)
         if (o->template_ && !o->transform_.parent_) destroy(*o);
     flush_destroys();

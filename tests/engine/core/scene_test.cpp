@@ -423,6 +423,26 @@ TEST(SceneDestroy, ObjectsThatNeverWokeGetNoDestroyHook) {
     EXPECT_EQ(s.find("holder")->components().size(), 0u);
 }
 
+// The registry is made first so that everything else can reach it; unloading
+// must therefore take it down last.
+TEST(SceneDestroy, UnloadingTearsTheRootsDownInReverseCreationOrder) {
+    std::vector<std::string> log;
+    {
+        test::core_fixture f;
+        f.load([&](scene& s) {
+            add_recorder(s.create("first"), log, "A");
+            add_recorder(s.create("second"), log, "B");
+            add_recorder(s.create("third"), log, "C");
+        });
+        f.frames(1);
+        log.clear();
+    }
+    std::vector<std::string> destroyed;
+    for (const auto& l : log)
+        if (l.ends_with(":on_destroy")) destroyed.push_back(l);
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"C:on_destroy", "B:on_destroy", "A:on_destroy"}));
+}
+
 TEST(SceneInstantiate, ReferencesIntoTheCopyFollowTheCopysLifeNotTheTemplates) {
     test::core_fixture f;
     scene_object* tmpl = nullptr;

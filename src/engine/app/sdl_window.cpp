@@ -181,7 +181,11 @@ bool sdl_window::open(const std::string& title, const window_request& request, s
     // Adaptive vsync, else vsync, else the frame limiter alone. Drivers that
     // show nothing have no display to wait for, whatever they accept.
     vsync_ = !drawing_nowhere(driver) && (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0);
-    if (!vsync_) SDL_GL_SetSwapInterval(0);
+    if (!vsync_) {
+        SDL_GL_SetSwapInterval(0);
+        log_info("render: no vsync on the ", driver ? driver : "?",
+                 " driver; the frame limiter paces the game");
+    }
     SDL_DisplayMode mode{};
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
         refresh_interval_ = 1.0 / mode.refresh_rate;

@@ -52,11 +52,7 @@ bool output_file::open(const fs::path& target, std::string& error) {
     }
     struct stat st {};
     if (::stat(final_.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            error = "cannot write " + target.string() + ": it is a folder";
-            return false;
-        }
-        if (!S_ISREG(st.st_mode)) {
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
             direct_ = true;
             fd_ = ::open(final_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
             if (fd_ < 0) {

@@ -87,8 +87,9 @@ desktop_rect fit_window(const window_request& request, desktop_rect usable, desk
         out.w = unit_w * k;
         out.h = unit_h * k;
     }
-    out.x = usable.x + borders.x + (room_w - out.w) / 2;
-    out.y = usable.y + borders.y + (room_h - out.h) / 2;
+    // An exact size too big for the display keeps its title bar on screen.
+    out.x = usable.x + borders.x + std::max(0, (room_w - out.w) / 2);
+    out.y = usable.y + borders.y + std::max(0, (room_h - out.h) / 2);
     return out;
 }
 

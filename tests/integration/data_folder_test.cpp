@@ -116,4 +116,20 @@ TEST(DataFolder, TheLevelToolsNeitherTakeTheLockNorTouchTheFolder) {
     EXPECT_FALSE(fs::exists(dir.path / "data"));
 }
 
+TEST(DataFolder, AWindowedRunLogsToTheFolderAndKeepsThePreviousRunsLog) {
+    test::temp_dir dir;
+    const std::vector<std::string> args{"--frames", "3",          "--no-audio",     "--window",
+                                        "108x192",  "--data-dir", dir.path.string()};
+    auto first = run_game(args, test::offscreen());
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    const std::string first_log = test::read_file(dir.path / "whiskerdeep.log");
+    auto second = run_game(args, test::offscreen());
+    ASSERT_EQ(second.exit_code, 0) << second.output;
+    EXPECT_EQ(test::read_file(dir.path / "whiskerdeep.log.1"), first_log);
+    const std::string log = test::read_file(dir.path / "whiskerdeep.log");
+    EXPECT_NE(log.substr(0, log.find('\n')).find(" run started, version "), std::string::npos) << log;
+    EXPECT_NE(log.find("[info] app: stopped after 3 frames"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(dir.path / "whiskerdeep.log.2"));
+}
+
 } // namespace

@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
                    "                             scroll, Page Up/Down change level, N next atmosphere)\n"
                    "  --describe-level N         the layout of level N as JSON on stdout\n"
                    "  --level-map N --svg FILE   the same layout drawn as an SVG picture\n"
-                   "  --bonus                    a bonus part instead\n",
+                   "  --bonus                    a bonus part instead\n"
+                   "Level numbers run from -1000000 to 1000000.\n",
                    stdout);
         return 0;
     }

@@ -65,7 +65,8 @@ class small_screen : public testing::Test {
 protected:
     void SetUp() override {
         if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
-        display_ = ":" + std::to_string(100 + getpid() % 800);
+        display_ = std::to_string(100 + getpid() % 800);
+        display_.insert(0, 1, ':');
         server_ = fork();
         if (server_ == 0) {
             execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp",

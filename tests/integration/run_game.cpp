@@ -26,12 +26,12 @@ std::string quote(const std::string& s) {
 std::string command(const std::vector<std::string>& args, const run_options& how) {
     std::string cmd = "env";
     for (const auto& name : how.unset_env)
-        cmd += " -u " + quote(name);
+        cmd.append(" -u ").append(quote(name));
     for (const auto& pair : how.set_env)
-        cmd += " " + quote(pair);
-    cmd += " " + quote(WD_GAME_EXE);
+        cmd.append(" ").append(quote(pair));
+    cmd.append(" ").append(quote(WD_GAME_EXE));
     for (const auto& a : args)
-        cmd += " " + quote(a);
+        cmd.append(" ").append(quote(a));
     return cmd;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -96,7 +97,8 @@ int run_app(const launch_options& options, const app_description& description) {
             folder_writable = false; // the store says why, once
             break;
         case instance_lock::result::held:
-            folder_writable = lock.folder_writable();
+            // A lock file that is writable says nothing of the folder around it.
+            folder_writable = lock.folder_writable() && ::access(data_dir.c_str(), W_OK) == 0;
             break;
         }
     }

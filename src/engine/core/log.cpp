@@ -54,7 +54,9 @@ void close_locked() {
     g_file = nullptr;
 }
 
-// False once the file has failed; the caller then drops it.
+// False once the file has failed; the caller then drops it. Losing the file
+// is an info line: stderr still has every line, and the warning that matters
+// (a read-only folder, a full disk) is the store's to give, once.
 bool write_locked(const std::string& line) {
     if (std::fwrite(line.data(), 1, line.size(), g_file) != line.size() || std::fflush(g_file) != 0)
         return false;
@@ -64,7 +66,7 @@ bool write_locked(const std::string& line) {
 
 void drop_file_locked(int err) {
     close_locked();
-    std::string note = std::string(tag(log_level::warning)) + "log: cannot write " + g_path.string() + " (" +
+    std::string note = std::string(tag(log_level::info)) + "log: cannot write " + g_path.string() + " (" +
                        std::strerror(err) + "); the rest of this run logs to stderr only\n";
     std::fwrite(note.data(), 1, note.size(), stderr);
 }
@@ -104,8 +106,9 @@ bool log_to_file(const std::filesystem::path& path, std::uintmax_t max_bytes) {
     if (std::filesystem::exists(path, ec)) std::filesystem::rename(path, previous, ec);
     g_file = std::fopen(path.c_str(), "w");
     if (!g_file) {
-        std::string note = std::string(tag(log_level::warning)) + "log: cannot write the log file " +
-                           path.string() + " (" + std::strerror(errno) + ")\n";
+        const int err = errno;
+        std::string note = std::string(tag(log_level::info)) + "log: cannot write the log file " +
+                           path.string() + " (" + std::strerror(err) + "); this run logs to stderr only\n";
         std::fwrite(note.data(), 1, note.size(), stderr);
         return false;
     }

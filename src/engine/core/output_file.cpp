@@ -62,7 +62,8 @@ bool output_file::open(const fs::path& target, std::string& error) {
             return true;
         }
     }
-    const std::string hidden = "." + final_.filename().string() + ".part-" + std::to_string(::getpid());
+    std::string hidden(1, '.');
+    hidden.append(final_.filename().string()).append(".part-").append(std::to_string(::getpid()));
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary_ = final_.parent_path() / (attempt == 0 ? hidden : hidden + "-" + std::to_string(attempt));
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);

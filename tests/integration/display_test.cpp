@@ -20,6 +20,19 @@ std::size_t count_of(const std::string& text, const std::string& what) {
     return n;
 }
 
+// Width and height from a PNG's header.
+std::pair<std::uint32_t, std::uint32_t> png_size(const fs::path& file) {
+    const std::string png = test::read_file(file);
+    if (png.size() < 24 || png.substr(0, 8) != "\x89PNG\r\n\x1a\n") return {0, 0};
+    auto be32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            v = v << 8 | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
 test::run_options without_display() {
     return {{}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {}};
 }
@@ -37,27 +50,18 @@ TEST(Display, WithoutADisplayAWindowedRunSaysSoOnceAndExitsOne) {
     // A driver named on purpose is taken as asked, display or not.
     auto chosen = without_display();
     chosen.set_env = test::offscreen().set_env;
+    const fs::path shot = dir.path / "shot.png";
     auto offscreen = run_game(
-        {"--frames", "5", "--no-audio", "--window", "108x192", "--data-dir", dir.path.string()}, chosen);
+        {"--frames", "5", "--no-audio", "--data-dir", dir.path.string(), "--screenshot", shot.string()},
+        chosen);
     EXPECT_EQ(offscreen.exit_code, 0) << offscreen.output;
+    // Its made-up 1024x768 display does not shrink the picture.
+    EXPECT_EQ(png_size(shot), (std::pair<std::uint32_t, std::uint32_t>{540, 960}));
     EXPECT_NE(offscreen.output.find("stopped after 5 frames"), std::string::npos) << offscreen.output;
     // Its swaps never wait, so the limiter must pace the frames.
     EXPECT_NE(offscreen.output.find("no vsync on the offscreen driver; the frame limiter paces the game"),
               std::string::npos)
         << offscreen.output;
-}
-
-// Width and height from a PNG's header.
-std::pair<std::uint32_t, std::uint32_t> png_size(const fs::path& file) {
-    const std::string png = test::read_file(file);
-    if (png.size() < 24 || png.substr(0, 8) != "\x89PNG\r\n\x1a\n") return {0, 0};
-    auto be32 = [&](std::size_t at) {
-        std::uint32_t v = 0;
-        for (std::size_t i = 0; i < 4; ++i)
-            v = v << 8 | static_cast<unsigned char>(png[at + i]);
-        return v;
-    };
-    return {be32(16), be32(20)};
 }
 
 // An X server of a laptop's size, for as long as the fixture lives.

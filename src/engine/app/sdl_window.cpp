@@ -142,8 +142,11 @@ bool sdl_window::open(const std::string& title, const window_request& request, s
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
+    // The offscreen driver makes up a 1024x768 display; a picture taken
+    // there keeps the size asked for.
     SDL_Rect area{};
-    const bool area_known = SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0;
+    const bool area_known =
+        !drawing_nowhere(driver) && SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0;
     desktop_rect place{0, 0, request.width, request.height};
     if (area_known) place = fit_window(request, {area.x, area.y, area.w, area.h});
     const bool shrunk = place.w != request.width || place.h != request.height;

@@ -192,24 +192,26 @@ bool sdl_window::open(const std::string& title, const window_request& request, s
     }
     SDL_DisplayMode mode{};
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
-        refresh_interval_ = 1.0 / mode.refresh_rate;
+        vsync_check_ = vsync_check(1.0 / mode.refresh_rate);
     return true;
 }
 
+bool vsync_check::note(double frame_interval) {
+    if (!believed_) return false;
+    if (++seen_ <= settle) return true;
+    if (frame_interval < 0.5 * refresh_interval_) ++fast_;
+    if (seen_ < settle + window) return true;
+    believed_ = fast_ <= window / 2;
+    seen_ = settle; // judge the next run of frames afresh
+    fast_ = 0;
+    return believed_;
+}
+
 void sdl_window::note_frame_interval(double seconds) {
-    if (!vsync_) return;
-    // The first frames carry start-up work and window mapping.
-    constexpr int settle = 10, window = 60;
-    if (++checked_frames_ <= settle) return;
-    if (seconds < 0.5 * refresh_interval_) ++fast_frames_;
-    if (checked_frames_ < settle + window) return;
-    if (fast_frames_ > window / 2) {
-        vsync_ = false;
-        SDL_GL_SetSwapInterval(0);
-        log_info("render: swaps do not wait for the display here; the frame limiter paces the game");
-    }
-    checked_frames_ = settle; // judge the next window afresh
-    fast_frames_ = 0;
+    if (!vsync_ || vsync_check_.note(seconds)) return;
+    vsync_ = false;
+    SDL_GL_SetSwapInterval(0);
+    log_info("render: swaps do not wait for the display here; the frame limiter paces the game");
 }
 
 void sdl_window::refresh_size() {

@@ -31,6 +31,25 @@ struct desktop_rect {
 // is what the window manager adds around the window (zero before it is known).
 desktop_rect fit_window(const window_request& request, desktop_rect usable, desktop_rect borders = {});
 
+// Checks a driver's claim that swaps wait for the display against the
+// measured frame intervals: when most of a run of frames comes in under half
+// a refresh, nothing is waiting and the claim is dropped for good.
+class vsync_check {
+public:
+    explicit vsync_check(double refresh_interval) : refresh_interval_(refresh_interval) {}
+    // False once the claim is dropped.
+    bool note(double frame_interval);
+    bool believed() const { return believed_; }
+
+private:
+    static constexpr int settle = 10; // start-up work and window mapping
+    static constexpr int window = 60;
+    double refresh_interval_;
+    int seen_ = 0;
+    int fast_ = 0;
+    bool believed_ = true;
+};
+
 // The desktop window with its OpenGL 3.3 core context. As the input source it
 // turns SDL events into input, focus and resize; a script, when attached,
 // adds its events on top.
@@ -72,9 +91,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
     bool vsync_ = false;
-    double refresh_interval_ = 1.0 / 60.0;
-    int checked_frames_ = 0;
-    int fast_frames_ = 0;
+    vsync_check vsync_check_{1.0 / 60.0};
     bool sdl_started_ = false;
     long long primary_finger_ = -1;
 };

@@ -52,6 +52,36 @@ TEST(WindowFit, TheDefaultShrinksToTheUsableAreaKeepingNineBySixteenAndAnExactSi
     }
 }
 
+TEST(VsyncCheck, AClaimedVsyncThatNeverWaitsIsDroppedAndARealOneStays) {
+    struct run {
+        const char* name;
+        double fast_interval;
+        int fast_every; // every Nth frame is fast, the others take a refresh
+        bool believed_after;
+    };
+    const double refresh = 1.0 / 60.0;
+    const run runs[] = {
+        {"swaps that never wait", 0.002, 1, false},
+        {"a real vsync", 0.002, 0, true},
+        {"a real vsync with a few quick frames", 0.004, 3, true},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        engine::vsync_check check(refresh);
+        for (int i = 1; i <= 300; ++i) {
+            const bool fast = r.fast_every > 0 && i % r.fast_every == 0;
+            check.note(fast ? r.fast_interval : refresh);
+        }
+        EXPECT_EQ(check.believed(), r.believed_after);
+    }
+    // Slow start-up frames are not held against it, and it is judged soon.
+    engine::vsync_check quick(refresh);
+    int frames = 0;
+    while (quick.note(frames < 10 ? 0.5 : 0.001) && frames < 1000)
+        ++frames;
+    EXPECT_LE(frames, 80);
+}
+
 TEST(LaunchOptions, OnlyAGivenWindowSizeIsExact) {
     EXPECT_FALSE(engine::parse_command_line({}).options.window_size_given);
     auto given = engine::parse_command_line({"--window", "540x960"});

@@ -105,7 +105,9 @@ int run_app(const launch_options& options, const app_description& description) {
     if (!options.headless && folder_writable) log_to_file(data_dir / (description.application + ".log"));
 
     context ctx(open_store(data_dir, options.read_only));
-    ctx.data_dir = data_dir;
+    // Services that keep files there (analytics) must not write into a
+    // folder the player asked to leave alone.
+    if (!options.read_only) ctx.data_dir = data_dir;
     ctx.headless = options.headless;
     ctx.audio_disabled = options.headless || options.no_audio;
     ctx.screen.width = options.window_width;

@@ -55,6 +55,12 @@ TEST(FrameTimes, AWindowedRunsTrackReplaysHeadlessToTheSameState) {
     EXPECT_NE(first.output.find("stopped after 40 frames"), std::string::npos) << first.output;
     EXPECT_EQ(final_state(first.output), windowed_state) << first.output;
     EXPECT_EQ(final_state(replay(track, "h2").output), windowed_state);
+    // A windowed run fed the track plays the same frames as well.
+    auto shown = run_game({"--frame-times", track.string(), "--no-audio", "--window", "108x192", "--input",
+                           script, "--data-dir", (dir.path / "w2").string()},
+                          test::offscreen());
+    ASSERT_EQ(shown.exit_code, 0) << shown.output;
+    EXPECT_EQ(final_state(shown.output), windowed_state) << shown.output;
 
     // One frame a hair longer is another run: the track is what drives it.
     auto changed = recorded;

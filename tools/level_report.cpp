@@ -4,6 +4,7 @@
 #include "content/level_start.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
+#include "engine/core/output_file.h"
 #include "engine/core/scene.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/polygon_collider.h"
@@ -17,7 +18,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -264,17 +264,7 @@ bool write_level_svg(int level, bool bonus, const std::filesystem::path& file, s
         error = "the game scene could not be built";
         return false;
     }
-    std::ofstream out(file);
-    if (!out) {
-        error = "cannot write " + file.string();
-        return false;
-    }
-    out << svg_of(b.describe(), level);
-    if (!out.flush()) {
-        error = "cannot write " + file.string();
-        return false;
-    }
-    return true;
+    return engine::write_whole_file(file, svg_of(b.describe(), level), error);
 }
 
 } // namespace tools

@@ -4,8 +4,10 @@
 #include "engine/app/command_line.h"
 #include "tools/level_report.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +30,17 @@ struct tool_options {
     bool bonus = false;
 };
 
+// Far beyond any level a player reaches, and far enough from the int limits
+// that level arithmetic (a restart's -2, part numbers, coin goals) stays exact.
+constexpr int max_level = 1'000'000;
+
 bool parse_level(const std::string& text, int& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc{} && end == text.data() + text.size();
+    long long n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc{} || end != text.data() + text.size() || n < -max_level || n > max_level)
+        return false;
+    out = static_cast<int>(n);
+    return true;
 }
 
 // Takes the tool options out of `args`; the rest goes to the platform.
@@ -40,7 +50,10 @@ std::string take_tool_options(std::vector<std::string>& args, tool_options& tool
         const std::string& a = args[i];
         auto level_value = [&](std::optional<int>& out) -> std::string {
             int n = 0;
-            if (i + 1 >= args.size() || !parse_level(args[i + 1], n)) return a + " needs a level number";
+            if (i + 1 >= args.size()) return a + " needs a level number";
+            if (!parse_level(args[i + 1], n))
+                return a + " needs a whole level number from " + std::to_string(-max_level) + " to " +
+                       std::to_string(max_level) + ", got '" + args[i + 1] + "'";
             out = n;
             ++i;
             return {};
@@ -74,7 +87,13 @@ int run_tool(const tool_options& tools) {
             std::fprintf(stderr, "%s: the level could not be built\n", program);
             return 1;
         }
-        std::fputs(json.c_str(), stdout);
+        // A full disk or a closed pipe must not pass for a finished report.
+        errno = 0;
+        if (std::fputs(json.c_str(), stdout) < 0 || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "%s: cannot write the level description to standard output: %s\n", program,
+                         errno ? std::strerror(errno) : "write error");
+            return 1;
+        }
         return 0;
     }
     std::string error;
@@ -82,6 +101,7 @@ int run_tool(const tool_options& tools) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         return 1;
     }
+    std::fprintf(stderr, "%s: level map written to %s\n", program, tools.svg.c_str());
     return 0;
 }
 
@@ -101,7 +121,8 @@ int main(int argc, char** argv) {
                    "                             scroll, Page Up/Down change level, N next atmosphere)\n"
                    "  --describe-level N         the layout of level N as JSON on stdout\n"
                    "  --level-map N --svg FILE   the same layout drawn as an SVG picture\n"
-                   "  --bonus                    a bonus part instead\n",
+                   "  --bonus                    a bonus part instead\n"
+                   "Level numbers run from -1000000 to 1000000.\n",
                    stdout);
         return 0;
     }

@@ -1,7 +1,12 @@
 #include "engine/app/command_line.h"
 
+#include "engine/input/input.h"
+
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace engine {
 namespace {
@@ -22,11 +27,79 @@ bool parse_size(const std::string& text, int& w, int& h) {
     return true;
 }
 
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool parse_seconds(std::string_view text, double& out) {
+    std::chars_format format = std::chars_format::general;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+        format = std::chars_format::hex;
+    }
+    if (text.empty() || text.front() == '-' || text.front() == '+') return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, format);
+    return ec == std::errc{} && end == text.data() + text.size() && std::isfinite(out);
+}
+
+bool read_text_file(const std::filesystem::path& path, std::string& out, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path.string() + " is a folder";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path.string();
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot read " + path.string();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool parse_frame_times(std::string_view text, std::vector<double>& out, std::string& error) {
+    out.clear();
+    for (std::size_t line_number = 1; !text.empty(); ++line_number) {
+        std::size_t cut = text.find('\n');
+        std::string_view line = trim(text.substr(0, cut));
+        text = cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
+        if (line.empty() || line.front() == '#') continue;
+        double seconds = 0;
+        if (!parse_seconds(line, seconds)) {
+            error = "line " + std::to_string(line_number) + ": '" + std::string(line) +
+                    "' is not an elapsed time in seconds (a number from 0)";
+            return false;
+        }
+        out.push_back(seconds);
+    }
+    if (out.empty()) {
+        error = "holds no frame times";
+        return false;
+    }
+    return true;
+}
+
+std::string_view format_frame_time(double seconds, std::array<char, 40>& line) {
+    auto [end, ec] = std::to_chars(line.data(), line.data() + line.size() - 1, seconds);
+    if (ec != std::errc{}) end = line.data(); // cannot happen for a double in 39 characters
+    *end++ = '\n';
+    return {line.data(), static_cast<std::size_t>(end - line.data())};
+}
 
 command_line_result parse_command_line(const std::vector<std::string>& args) {
     command_line_result r;
     launch_options& o = r.options;
+    std::string frame_times_file;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -48,6 +121,8 @@ command_line_result parse_command_line(const std::vector<std::string>& args) {
             o.fullscreen = true;
         } else if (a == "--no-audio") {
             o.no_audio = true;
+        } else if (a == "--read-only") {
+            o.read_only = true;
         } else if (a == "--frames") {
             if (!value(v)) return r;
             std::int64_t n = 0;
@@ -69,8 +144,31 @@ command_line_result parse_command_line(const std::vector<std::string>& args) {
                 r.error = "--window needs WIDTHxHEIGHT between 64 and 16384, got '" + v + "'";
                 return r;
             }
+            o.window_size_given = true;
         } else if (a == "--input") {
             if (!value(o.input_script)) return r;
+            scripted_input check;
+            std::string error;
+            if (!scripted_input::parse(o.input_script, check, error)) {
+                r.error = "--input: " + error;
+                return r;
+            }
+        } else if (a == "--frame-times") {
+            if (!value(frame_times_file)) return r;
+            std::string text, error;
+            if (frame_times_file.empty() || !read_text_file(frame_times_file, text, error) ||
+                !parse_frame_times(text, o.frame_times, error)) {
+                r.error =
+                    "--frame-times " + frame_times_file + ": " + (error.empty() ? "needs a file" : error);
+                return r;
+            }
+        } else if (a == "--write-frame-times") {
+            if (!value(v)) return r;
+            if (v.empty()) {
+                r.error = "--write-frame-times needs a file name";
+                return r;
+            }
+            o.write_frame_times = v;
         } else if (a == "--screenshot") {
             if (!value(v)) return r;
             std::string ext = std::filesystem::path(v).extension().string();
@@ -86,8 +184,9 @@ command_line_result parse_command_line(const std::vector<std::string>& args) {
             return r;
         }
     }
-    if (o.headless && !o.frames)
-        r.error = "--headless needs --frames N (a run without a window has no other end)";
+    if (o.headless && !o.frames && o.frame_times.empty())
+        r.error =
+            "--headless needs --frames N or --frame-times FILE (a run without a window has no other end)";
     if (o.headless && !o.screenshot.empty())
         r.error =
             "--screenshot needs the renderer, which --headless leaves out (SDL_VIDEODRIVER=offscreen renders "
@@ -100,15 +199,22 @@ std::string usage_text(const std::string& program) {
            " [options]\n"
            "Whisker Deep: steer a cat in a glass-domed boat up an endless underwater course.\n\n"
            "Options:\n"
-           "  --window WxH       window size in pixels (default 540x960)\n"
+           "  --window WxH       window size in pixels, exactly (default 540x960, made smaller\n"
+           "                     to fit the screen)\n"
            "  --fullscreen       start in desktop full screen (F11 or Alt+Enter toggles)\n"
            "  --data-dir DIR     keep saves and logs in DIR instead of the user's data folder\n"
+           "  --read-only        play from the saved progress without writing to the data folder\n"
            "  --no-audio         play without sound\n"
-           "  --headless         run without window, renderer or sound (needs --frames)\n"
+           "  --headless         run without window, renderer or sound (needs --frames or\n"
+           "                     --frame-times)\n"
            "  --frames N         stop after N frames\n"
            "  --screenshot FILE  write the last frame to FILE (a .png) when the run ends\n"
            "  --input SCRIPT     scripted input: 'FRAME:KEY;FRAME:tap@X,Y;...' (keys: left right a d\n"
            "                     space escape tab ...; +KEY holds, -KEY releases)\n"
+           "  --frame-times FILE the elapsed seconds of each frame, one a line; the run ends\n"
+           "                     with the last one\n"
+           "  --write-frame-times FILE\n"
+           "                     record each frame's elapsed seconds in FILE, for --frame-times\n"
            "  --version          print the version and exit\n"
            "  --help             print this text and exit\n";
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -13,12 +15,18 @@ struct launch_options {
     bool headless = false;
     std::optional<std::int64_t> frames; // stop after this many frames
     std::filesystem::path data_dir;     // empty: the user's preference folder
+    bool read_only = false;             // read the saves, write nothing into the data folder
     int window_width = 540;
     int window_height = 960;
+    bool window_size_given = false; // --window: exact; otherwise the default shrinks to fit the display
     bool fullscreen = false;
     bool no_audio = false;
-    std::string input_script;         // scripted input, see scripted_input::parse
+    std::string input_script;         // scripted input, checked by scripted_input::parse
     std::filesystem::path screenshot; // PNG of the last frame; empty: none
+    // Elapsed seconds of each frame, in order, read from --frame-times; the
+    // run ends with the track. Empty: measured (windowed) or 1/60 s (headless).
+    std::vector<double> frame_times;
+    std::filesystem::path write_frame_times; // where to record each frame's elapsed time
     bool show_help = false;
     bool show_version = false;
 };
@@ -28,7 +36,16 @@ struct command_line_result {
     std::string error; // non-empty: print it with the usage hint and exit 2
 };
 
+// Checks everything it can without touching the disk beyond reading the
+// --frame-times file, so a bad option is refused before anything is created.
 command_line_result parse_command_line(const std::vector<std::string>& args);
 std::string usage_text(const std::string& program);
+
+// Reads a frame-time track: one elapsed time in seconds a line, as a decimal
+// or a C hex float; blank lines and lines starting with '#' are skipped.
+bool parse_frame_times(std::string_view text, std::vector<double>& out, std::string& error);
+// Writes `seconds` and a line break into `line` as the shortest decimal that
+// reads back as exactly the same double; returns the characters written.
+std::string_view format_frame_time(double seconds, std::array<char, 40>& line);
 
 } // namespace engine

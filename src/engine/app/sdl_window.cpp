@@ -5,7 +5,9 @@
 #include "engine/render/renderer.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <epoxy/gl.h>
+#include <string_view>
 
 namespace engine {
 namespace {
@@ -67,7 +69,58 @@ sdl_window::~sdl_window() {
     if (sdl_started_) SDL_Quit();
 }
 
-bool sdl_window::open(const std::string& title, int width, int height, bool fullscreen, std::string& error) {
+desktop_rect fit_window(const window_request& request, desktop_rect usable, desktop_rect borders) {
+    desktop_rect out{0, 0, request.width, request.height};
+    const int room_w = usable.w - borders.w, room_h = usable.h - borders.h;
+    const bool fits = request.width <= room_w && request.height <= room_h;
+    if (!request.exact && !fits && room_w > 0 && room_h > 0) {
+        // The largest multiple of the reduced ratio (9:16 for 540x960) keeps
+        // the aspect exact rather than nearly so.
+        int a = request.width, b = request.height;
+        while (b != 0) {
+            const int t = a % b;
+            a = b;
+            b = t;
+        }
+        const int unit_w = request.width / a, unit_h = request.height / a;
+        const int k = std::max(1, std::min(room_w / unit_w, room_h / unit_h));
+        out.w = unit_w * k;
+        out.h = unit_h * k;
+    }
+    // An exact size too big for the display keeps its title bar on screen.
+    out.x = usable.x + borders.x + std::max(0, (room_w - out.w) / 2);
+    out.y = usable.y + borders.y + std::max(0, (room_h - out.h) / 2);
+    return out;
+}
+
+namespace {
+
+// No display to show a window on: SDL would quietly fall back to a driver
+// that draws nowhere. A driver named in SDL_VIDEODRIVER is taken as asked.
+constexpr const char* no_display_message =
+    "no display to open the window on; use --headless to run without a window, or set SDL_VIDEODRIVER "
+    "(SDL_VIDEODRIVER=offscreen renders without a display)";
+
+bool driver_chosen() {
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return hint && *hint;
+}
+
+bool drawing_nowhere(const char* driver) {
+    const std::string_view name = driver ? driver : "";
+    return name == "offscreen" || name == "dummy";
+}
+
+} // namespace
+
+bool sdl_window::open(const std::string& title, const window_request& request, std::string& error) {
+    const bool chosen = driver_chosen();
+#if defined(__unix__) && !defined(__APPLE__)
+    if (!chosen && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+        error = std::string(no_display_message) + " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
+#endif
     // Touches are handled as touches; SDL's mouse copies would count twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -77,18 +130,49 @@ bool sdl_window::open(const std::string& title, int width, int height, bool full
         return false;
     }
     sdl_started_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!chosen && drawing_nowhere(driver)) {
+        error =
+            std::string(no_display_message) + " (SDL found only its " + (driver ? driver : "?") + " driver)";
+        return false;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+
+    // The offscreen driver makes up a 1024x768 display; a picture taken
+    // there keeps the size asked for.
+    SDL_Rect area{};
+    const bool area_known =
+        !drawing_nowhere(driver) && SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0;
+    desktop_rect place{0, 0, request.width, request.height};
+    if (area_known) place = fit_window(request, {area.x, area.y, area.w, area.h});
+    const bool shrunk = place.w != request.width || place.h != request.height;
+    if (shrunk)
+        log_info("app: the window is ", place.w, "x", place.h, " to fit the display's ", area.w, "x", area.h,
+                 " (--window sets an exact size)");
+
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (request.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int x = area_known ? place.x : SDL_WINDOWPOS_CENTERED;
+    const int y = area_known ? place.y : SDL_WINDOWPOS_CENTERED;
+    window_ = SDL_CreateWindow(title.c_str(), x, y, place.w, place.h, flags);
     if (!window_) {
         error = std::string("cannot create the window: ") + SDL_GetError();
         return false;
+    }
+    // The frame the window manager draws is only known once the window is
+    // up; a default-sized window that no longer fits with it is fitted again.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (area_known && !request.exact && !request.fullscreen &&
+        SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+        top + bottom + left + right > 0) {
+        const desktop_rect framed =
+            fit_window(request, {area.x, area.y, area.w, area.h}, {left, top, left + right, top + bottom});
+        SDL_SetWindowSize(window_, framed.w, framed.h);
+        SDL_SetWindowPosition(window_, framed.x, framed.y);
     }
     gl_ = SDL_GL_CreateContext(window_);
     if (!gl_) {
@@ -98,10 +182,36 @@ bool sdl_window::open(const std::string& title, int width, int height, bool full
     }
     log_info("render: ", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", OpenGL ",
              reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-    // Adaptive vsync, else vsync, else the frame limiter alone.
-    vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
-    if (!vsync_) SDL_GL_SetSwapInterval(0);
+    // Adaptive vsync, else vsync, else the frame limiter alone. Drivers that
+    // show nothing have no display to wait for, whatever they accept.
+    vsync_ = !drawing_nowhere(driver) && (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0);
+    if (!vsync_) {
+        SDL_GL_SetSwapInterval(0);
+        log_info("render: no vsync on the ", driver ? driver : "?",
+                 " driver; the frame limiter paces the game");
+    }
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
+        vsync_check_ = vsync_check(1.0 / mode.refresh_rate);
     return true;
+}
+
+bool vsync_check::note(double frame_interval) {
+    if (!believed_) return false;
+    if (++seen_ <= settle) return true;
+    if (frame_interval < 0.5 * refresh_interval_) ++fast_;
+    if (seen_ < settle + window) return true;
+    believed_ = fast_ <= window / 2;
+    seen_ = settle; // judge the next run of frames afresh
+    fast_ = 0;
+    return believed_;
+}
+
+void sdl_window::note_frame_interval(double seconds) {
+    if (!vsync_ || vsync_check_.note(seconds)) return;
+    vsync_ = false;
+    SDL_GL_SetSwapInterval(0);
+    log_info("render: swaps do not wait for the display here; the frame limiter paces the game");
 }
 
 void sdl_window::refresh_size() {

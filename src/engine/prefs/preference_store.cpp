@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -26,6 +27,8 @@ enum class outcome { ready, unreadable, unavailable };
 struct verdict {
     outcome result = outcome::unavailable;
     std::string reason;
+    int code = SQLITE_OK; // SQLite's result code, when SQLite gave one
+    int sys_errno = 0;    // the system's error behind it, when known
 };
 
 std::string sqlite_problem(sqlite3* db, int rc) {
@@ -42,7 +45,36 @@ verdict failed(sqlite3* db, int rc, std::string_view what) {
     const bool damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
     std::string reason(what);
     reason.append(" (").append(sqlite_problem(db, rc)).append(")");
-    return {damaged ? outcome::unreadable : outcome::unavailable, std::move(reason)};
+    return {damaged ? outcome::unreadable : outcome::unavailable, std::move(reason), rc,
+            db ? sqlite3_system_errno(db) : 0};
+}
+
+// Why a store cannot be written, in the words the player reads in the log.
+std::string_view in_plain_words(const verdict& v) {
+    const int primary = v.code & 0xff;
+    if (primary == SQLITE_FULL || v.sys_errno == ENOSPC || v.sys_errno == EDQUOT) return "the disk is full";
+    if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_AUTH ||
+        v.sys_errno == EROFS || v.sys_errno == EACCES || v.sys_errno == EPERM)
+        return "the data folder is read-only";
+    return {};
+}
+
+// SQLite's URI form of a file name, so the read-only flags can ride along.
+std::string file_uri(const fs::path& path, std::string_view query) {
+    std::string out = "file:";
+    for (unsigned char c : path.string()) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out.append("?").append(query);
 }
 
 // Bindings are cleared as well as reset so no statement keeps pointing at a
@@ -344,7 +376,8 @@ struct preference_store::impl {
             fs::create_directories(parent, ec);
             if (ec)
                 return {outcome::unavailable,
-                        "cannot be created: its folder cannot be made (" + ec.message() + ")"};
+                        "cannot be created: its folder cannot be made (" + ec.message() + ")", SQLITE_OK,
+                        ec.value()};
         }
         if (fs::is_directory(where_to, ec)) return {outcome::unavailable, "is a folder, not a file"};
 
@@ -364,7 +397,7 @@ struct preference_store::impl {
         sqlite3_busy_timeout(db, busy_timeout_ms);
         if (sqlite3_db_readonly(db, "main") == 1) {
             close();
-            return {outcome::unavailable, "is read-only"};
+            return {outcome::unavailable, "is read-only", SQLITE_READONLY, 0};
         }
 
         verdict v = inspect(db);
@@ -383,6 +416,12 @@ struct preference_store::impl {
             log_warning("prefs: ", where_to.string(),
                         " does not support WAL; saves still go straight to disk");
         rc = sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            const auto level = query_column(db, "PRAGMA synchronous");
+            if (level.values.size() != 1 || level.values[0] != "2")
+                log_warning("prefs: ", where_to.string(),
+                            " would not take synchronous=FULL; a power cut may lose the last save");
+        }
         // Always a real write transaction, even for an existing store: a folder
         // we cannot write to shows up now rather than at the first save.
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, schema_sql, nullptr, nullptr, nullptr);
@@ -418,6 +457,68 @@ struct preference_store::impl {
         return true;
     }
 
+    // Reads the saved entries of the file at `from` into a fresh in-memory
+    // store without writing there. With no -wal beside it the main file holds
+    // every commit and is read as immutable, which creates no -shm or -wal;
+    // with one, a read-only connection replays it, and immutable is the last
+    // resort when even that needs a -shm the folder cannot take.
+    verdict open_saved_copy(const fs::path& from) {
+        close();
+        std::error_code ec;
+        if (!fs::is_regular_file(from, ec)) return {outcome::unavailable, "does not exist"};
+        const fs::path absolute = fs::absolute(from, ec);
+        const fs::path name = ec ? from : absolute;
+        const bool wal = fs::file_size(with_suffix(from, "-wal"), ec) > 0 && !ec;
+        const std::array<const char*, 2> queries =
+            wal ? std::array{"mode=ro", "immutable=1"} : std::array{"immutable=1", "mode=ro"};
+        verdict last{outcome::unavailable, "could not be read"};
+        for (const char* query : queries) {
+            sqlite3* saved = nullptr;
+            const std::string uri = file_uri(name, query);
+            int rc = sqlite3_open_v2(uri.c_str(), &saved,
+                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE, nullptr);
+            if (rc == SQLITE_OK) {
+                sqlite3_busy_timeout(saved, busy_timeout_ms);
+                last = inspect(saved);
+                if (last.result == outcome::ready && !copy_entries(saved, last))
+                    last.result = outcome::unavailable;
+            } else {
+                last = failed(saved, rc, "could not be opened for reading");
+            }
+            sqlite3_close_v2(saved);
+            if (last.result != outcome::unavailable) break; // read, or truly damaged
+        }
+        if (last.result != outcome::ready) close();
+        return last;
+    }
+
+    bool copy_entries(sqlite3* saved, verdict& v) {
+        if (!open_memory()) {
+            v.reason = "could not be copied into memory";
+            return false;
+        }
+        sqlite3_stmt* rows = nullptr;
+        int rc = sqlite3_prepare_v2(saved, "SELECT key, kind, value FROM prefs", -1, &rows, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(rows)) == SQLITE_ROW) {
+            statement_use use(upsert);
+            // The value keeps its storage class, exactly as the file held it.
+            int bound = sqlite3_bind_value(upsert, 1, sqlite3_column_value(rows, 0));
+            if (bound == SQLITE_OK) bound = sqlite3_bind_value(upsert, 2, sqlite3_column_value(rows, 1));
+            if (bound == SQLITE_OK) bound = sqlite3_bind_value(upsert, 3, sqlite3_column_value(rows, 2));
+            if (bound == SQLITE_OK) bound = sqlite3_step(upsert);
+            if (bound != SQLITE_DONE) {
+                rc = bound;
+                break;
+            }
+            rc = SQLITE_OK;
+        }
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        if (rc != SQLITE_OK) v = failed(saved, rc, "could not be read");
+        sqlite3_finalize(rows);
+        if (rc != SQLITE_OK) close();
+        return rc == SQLITE_OK;
+    }
+
     // On true the select statement sits on the key's row until `use` ends.
     bool find(std::string_view key, const statement_use&) const {
         if (!select_entry) return false;
@@ -451,7 +552,7 @@ struct preference_store::impl {
     bool finish_write(sqlite3_stmt* statement, int rc, std::optional<std::string_view> key) {
         if (rc == SQLITE_OK) rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE) return true;
-        log_error("prefs: ", label(key), " not saved (", sqlite_problem(db, rc), ")");
+        report_unsaved(label(key), rc);
         if (batch_depth > 0) batch_doomed = true;
         return false;
     }
@@ -463,6 +564,15 @@ struct preference_store::impl {
         if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert, 2, static_cast<int>(k));
         if (rc == SQLITE_OK) rc = bind_value(upsert);
         return finish_write(upsert, rc, key);
+    }
+
+    // A full disk is the player's to fix and the game goes on, so it is a
+    // warning in plain words; anything else is our fault or the file's.
+    void report_unsaved(std::string_view what, int rc) const {
+        if ((rc & 0xff) == SQLITE_FULL)
+            log_warning("prefs: the disk is full: ", what, " not saved; earlier saves are kept");
+        else
+            log_error("prefs: ", what, " not saved (", sqlite_problem(db, rc), ")");
     }
 
     int run(sqlite3_stmt* statement) {
@@ -484,14 +594,38 @@ preference_store::preference_store(std::unique_ptr<impl> state) : impl_(std::mov
 
 preference_store::~preference_store() = default;
 
-std::unique_ptr<preference_store> preference_store::open(const fs::path& path) {
+std::unique_ptr<preference_store> preference_store::open(const fs::path& path, access mode) {
     auto state = std::make_unique<impl>();
-    const verdict first = state->open_file(path);
-    if (first.result == outcome::ready) {
-        state->where = backing::file;
-        state->path = path;
+    auto made = [&](enum backing where, const fs::path& from) {
+        state->where = where;
+        state->path = from;
         return std::unique_ptr<preference_store>(new preference_store(std::move(state)));
-    }
+    };
+    // Saved progress that can be read is shown and played on, in memory.
+    auto read_only_fallback = [&](std::string_view why, const verdict& detail) {
+        const verdict saved = state->open_saved_copy(path);
+        if (saved.result == outcome::ready) {
+            log_warning("prefs: ", why, ": progress will not be saved (", path.string(), " ", detail.reason,
+                        "); the saved progress is read and this run's changes are kept in memory");
+            return made(backing::read_only, path);
+        }
+        if (fs::exists(path))
+            log_warning("prefs: ", why, ": progress will not be saved (", path.string(), " ", detail.reason,
+                        "), and the saved progress could not be read either (", saved.reason,
+                        "); keeping preferences in memory for this session");
+        else
+            log_warning("prefs: ", why, ": progress will not be saved (", path.string(), " ", detail.reason,
+                        "); keeping preferences in memory for this session");
+        state->open_memory();
+        return made(backing::in_memory, {});
+    };
+
+    if (mode == access::read_only)
+        return read_only_fallback("the data folder is opened read-only",
+                                  {outcome::unavailable, "is only read"});
+
+    const verdict first = state->open_file(path);
+    if (first.result == outcome::ready) return made(backing::file, path);
 
     if (first.result == outcome::unreadable) {
         std::string problem;
@@ -504,22 +638,21 @@ std::unique_ptr<preference_store> preference_store::open(const fs::path& path) {
             if (again.result == outcome::ready) {
                 log_warning("prefs: store moved aside: ", path.string(), " ", first.reason,
                             "; the old file is now ", moved.string(), "; started a fresh store");
-                state->where = backing::fresh;
-                state->path = path;
-                return std::unique_ptr<preference_store>(new preference_store(std::move(state)));
+                return made(backing::fresh, path);
             }
             log_warning("prefs: store moved aside: ", path.string(), " ", first.reason,
                         "; the old file is now ", moved.string(), "; a fresh store there failed too (",
                         again.reason,
                         "); keeping preferences in memory for this session, nothing will be saved");
         }
+    } else if (std::string_view why = in_plain_words(first); !why.empty()) {
+        return read_only_fallback(why, first);
     } else {
         log_warning("prefs: cannot use the store: ", path.string(), " ", first.reason,
                     "; keeping preferences in memory for this session, nothing will be saved");
     }
     state->open_memory();
-    state->where = backing::in_memory;
-    return std::unique_ptr<preference_store>(new preference_store(std::move(state)));
+    return made(backing::in_memory, {});
 }
 
 std::unique_ptr<preference_store> preference_store::open_in_memory() {
@@ -630,7 +763,7 @@ bool preference_store::commit_batch() {
     }
     const int rc = impl_->run(impl_->commit);
     if (rc != SQLITE_OK) {
-        log_error("prefs: batch not saved (", sqlite_problem(impl_->db, rc), ")");
+        impl_->report_unsaved("batch", rc);
         impl_->roll_back_transaction();
         return false;
     }
@@ -658,6 +791,17 @@ enum preference_store::backing preference_store::backing() const {
 
 const fs::path& preference_store::path() const {
     return impl_->path;
+}
+
+preference_store::durability_settings preference_store::durability() const {
+    durability_settings out;
+    if (!impl_->db) return out;
+    const auto mode = query_column(impl_->db, "PRAGMA journal_mode");
+    if (mode.rc == SQLITE_OK && mode.values.size() == 1) out.journal_mode = mode.values[0];
+    const auto level = query_column(impl_->db, "PRAGMA synchronous");
+    if (level.rc == SQLITE_OK && level.values.size() == 1)
+        out.synchronous = static_cast<int>(std::strtol(level.values[0].c_str(), nullptr, 10));
+    return out;
 }
 
 } // namespace engine

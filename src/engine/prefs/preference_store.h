@@ -15,8 +15,10 @@ namespace engine {
 //
 // Durability: the file runs in WAL mode with synchronous=FULL, so a committed
 // write (or batch) survives a crash, a kill or a power cut. A file that cannot
-// be read as a store is moved aside and a fresh store starts; a location that
-// cannot be written falls back to an in-memory store. Neither ever throws.
+// be read as a store is moved aside and a fresh store starts. A location that
+// can be read but not written (read-only folder or mount, full disk) keeps the
+// saved entries readable and the changes of this run in memory. Neither ever
+// throws.
 class preference_store {
 public:
     enum class kind { integer = 1, real = 2, text = 3 };
@@ -24,11 +26,18 @@ public:
     enum class backing {
         file,      // the store lives in the file it was opened with
         fresh,     // the old file was unreadable, set aside, and a new one started
-        in_memory, // nothing will survive this process (read-only location, or asked for)
+        read_only, // the saved entries were read from the file; changes stay in memory
+        in_memory, // nothing was read and nothing will survive this process
+    };
+
+    enum class access {
+        read_write,
+        read_only, // read the file, never write to it or its folder
     };
 
     // Opens (or creates) the store at `path`. Never fails: see `backing()`.
-    static std::unique_ptr<preference_store> open(const std::filesystem::path& path);
+    static std::unique_ptr<preference_store> open(const std::filesystem::path& path,
+                                                  access mode = access::read_write);
     static std::unique_ptr<preference_store> open_in_memory();
 
     ~preference_store();
@@ -61,7 +70,16 @@ public:
     bool in_batch() const;
 
     enum backing backing() const;
-    const std::filesystem::path& path() const; // empty for in-memory stores
+    // The file the entries live in or were read from; empty for in-memory stores.
+    const std::filesystem::path& path() const;
+
+    // What the store's own connection has in force, read back from SQLite:
+    // the journal mode ("wal" for a file) and the synchronous level (2 is FULL).
+    struct durability_settings {
+        std::string journal_mode;
+        int synchronous = -1;
+    };
+    durability_settings durability() const;
 
     // Current on-disk format, kept in SQLite's user_version.
     static constexpr int schema_version = 1;

@@ -89,20 +89,32 @@ bool is_icon_code_point(char32_t code) {
     return find_icon(code) != nullptr;
 }
 
-std::filesystem::path font::find_default_file() {
-    const char* file_name = "DejaVuSans-Bold.ttf";
-    std::filesystem::path beside;
-    if (char* base = SDL_GetBasePath()) {
-        beside = std::filesystem::path(base) / "fonts" / file_name;
-        SDL_free(base);
+std::vector<std::filesystem::path> font::default_file_candidates(const std::filesystem::path& base_dir) {
+    std::vector<std::filesystem::path> out;
+    if (!base_dir.empty()) {
+        out.push_back(base_dir / "fonts" / default_file_name);
+        out.push_back(
+            (base_dir / ".." / "share" / "whiskerdeep" / "fonts" / default_file_name).lexically_normal());
     }
+    out.push_back(std::filesystem::path(system_font_dir) / default_file_name);
+    return out;
+}
+
+std::filesystem::path font::find_default_file() {
+    std::filesystem::path base;
+    if (char* found = SDL_GetBasePath()) {
+        base = found;
+        SDL_free(found);
+    }
+    return find_default_file_from(base);
+}
+
+std::filesystem::path font::find_default_file_from(const std::filesystem::path& base_dir) {
+    const auto candidates = default_file_candidates(base_dir);
     std::error_code ec;
-    if (!beside.empty() && std::filesystem::exists(beside, ec)) return beside;
-#ifdef WD_FONT_PATH
-    std::filesystem::path built = WD_FONT_PATH;
-    if (std::filesystem::exists(built, ec)) return built;
-#endif
-    return beside.empty() ? std::filesystem::path("fonts") / file_name : beside;
+    for (const auto& file : candidates)
+        if (std::filesystem::is_regular_file(file, ec)) return file;
+    return candidates.front(); // what the error names
 }
 
 bool font::load(const std::filesystem::path& file, std::string& error) {
@@ -262,9 +274,9 @@ font* text_system::default_font() {
     std::filesystem::path file = font::find_default_file();
     std::string error;
     if (!f->load(file, error)) {
-        log_error("text: ", error,
-                  "; no text will be drawn. The font comes from the fonts-dejavu-core package and "
-                  "is copied to fonts/ beside the game when it is built.");
+        log_error("text: ", error, "; no text will be drawn. The game looks for ", font::default_file_name,
+                  " in fonts/ beside it, in ../share/whiskerdeep/fonts/ from it and in ",
+                  font::system_font_dir, " (the fonts-dejavu-core package).");
         return nullptr;
     }
     font_ = std::move(f);

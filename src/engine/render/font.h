@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace engine {
 
@@ -52,9 +53,17 @@ public:
     const texture& atlas() const { return atlas_; }
     std::size_t glyph_count() const { return glyphs_.size(); }
 
-    // The font shipped beside the executable ("fonts/" next to it), else the
-    // one copied into the build tree.
+    // The game's font: "fonts/" beside the executable (a build or an
+    // unpacked archive), then the installed data folder
+    // ("../share/whiskerdeep/fonts/" from it), then the system's DejaVu
+    // folder. Never a path of the machine that built it.
     static std::filesystem::path find_default_file();
+    // The places searched, in order, for an executable in `base_dir`, and
+    // the first that holds the font (the first place when none does).
+    static std::vector<std::filesystem::path> default_file_candidates(const std::filesystem::path& base_dir);
+    static std::filesystem::path find_default_file_from(const std::filesystem::path& base_dir);
+    static constexpr const char* default_file_name = "DejaVuSans-Bold.ttf";
+    static constexpr const char* system_font_dir = "/usr/share/fonts/truetype/dejavu";
 
 private:
     struct ft_state;

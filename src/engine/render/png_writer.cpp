@@ -1,3 +1,4 @@
+#include "engine/core/output_file.h"
 #include "engine/render/renderer.h"
 
 #pragma GCC diagnostic push
@@ -19,13 +20,16 @@ bool write_png(const std::filesystem::path& file, const std::uint8_t* rgba, int 
         error = "no image to write";
         return false;
     }
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    if (!stbi_write_png(file.string().c_str(), width, height, 4, rgba, width * 4)) {
-        error = "cannot write " + file.string();
-        return false;
+    output_file out;
+    if (!out.open(file, error)) return false;
+    auto sink = [](void* context, void* data, int size) {
+        static_cast<output_file*>(context)->write(data, static_cast<std::size_t>(size));
+    };
+    if (!stbi_write_png_to_func(sink, &out, width, height, 4, rgba, width * 4)) {
+        error = "cannot write " + file.string() + ": the image could not be encoded";
+        return false; // the output file removes what it wrote
     }
-    return true;
+    return out.commit(error);
 }
 
 } // namespace engine

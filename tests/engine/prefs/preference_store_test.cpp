@@ -531,6 +531,8 @@ struct unwritable_case {
     // Checks the obstacle is exactly as it was.
     void (*intact)(const fs::path& dir);
     bool needs_permission_bits;
+    backing expected;
+    const char* saved_entry; // a key the store must show from the file, or null
 };
 
 void PrintTo(const unwritable_case& c, std::ostream* out) {
@@ -549,9 +551,15 @@ TEST_P(PreferenceStoreFallback, UnwritableLocationKeepsPrefsInMemory) {
     auto store = preference_store::open(path);
     const std::string log = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(store->backing(), backing::in_memory);
-    EXPECT_TRUE(store->path().empty());
-    EXPECT_NE(log.find("[warning]"), std::string::npos) << log;
+    EXPECT_EQ(store->backing(), GetParam().expected);
+    if (GetParam().expected == backing::in_memory) {
+        EXPECT_TRUE(store->path().empty());
+    }
+    if (GetParam().saved_entry) {
+        EXPECT_EQ(store->get_int(GetParam().saved_entry), 5);
+    }
+    EXPECT_TRUE(log.starts_with("[warning]")) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     EXPECT_NE(log.find("in memory"), std::string::npos) << log;
     EXPECT_NE(log.find(path.string()), std::string::npos) << log;
 
@@ -576,7 +584,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         EXPECT_TRUE(fs::is_regular_file(dir / "blocker"));
                                         EXPECT_EQ(read_bytes(dir / "blocker"), "just a file");
                                     },
-                                    false},
+                                    false, backing::in_memory, nullptr},
                     unwritable_case{"path_is_a_folder",
                                     [](const fs::path& dir) {
                                         fs::create_directories(dir / "prefs.db");
@@ -587,7 +595,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         EXPECT_EQ(read_bytes(dir / "prefs.db" / "inside"), "keep me");
                                         EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
                                     },
-                                    false},
+                                    false, backing::in_memory, nullptr},
                     unwritable_case{
                         "read_only_folder_with_a_saved_store",
                         [](const fs::path& dir) {
@@ -600,7 +608,342 @@ INSTANTIATE_TEST_SUITE_P(
                             fs::permissions(dir / "ro", fs::perms::owner_all);
                             EXPECT_EQ(preference_store::open(dir / "ro" / "prefs.db")->get_int("saved"), 5);
                         },
-                        true}),
+                        true, backing::read_only, "saved"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+using PreferenceStoreReadOnly = prefs_dir;
+
+std::vector<std::string> folder_listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::vector<entry>& saved_progress() {
+    static const std::vector<entry> entries{
+        {"cur_lvl", 37},
+        {"cur_coins", 1234},
+        {"volume", 0.25f},
+        {"cur_head", std::string("head_pirate")},
+    };
+    return entries;
+}
+
+void save_progress_to(const fs::path& path) {
+    auto store = preference_store::open(path);
+    ASSERT_EQ(store->backing(), backing::file);
+    for (const auto& e : saved_progress())
+        ASSERT_TRUE(store_entry(*store, e));
+}
+
+// The check runs as root too: the store is told to read only, as it must be
+// when the folder or the mount refuses writes.
+TEST_F(PreferenceStoreReadOnly, ShowsTheSavedProgressAndPlaysOnInMemory) {
+    const fs::path path = dir_ / "prefs.db";
+    save_progress_to(path);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string bytes = read_bytes(path);
+    const auto listing = folder_listing(dir_);
+
+    testing::internal::CaptureStderr();
+    auto store = preference_store::open(path, preference_store::access::read_only);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(store->backing(), backing::read_only);
+    EXPECT_EQ(store->path(), path);
+    for (const auto& e : saved_progress())
+        expect_holds(*store, e);
+    EXPECT_TRUE(log.starts_with("[warning] ")) << log;
+    EXPECT_NE(log.find("read-only"), std::string::npos) << log;
+    EXPECT_NE(log.find("progress will not be saved"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "expected one log line:\n" << log;
+
+    // Play goes on: writes and batches work, in memory.
+    EXPECT_TRUE(store->set_int("cur_lvl", 38));
+    {
+        preference_batch batch(*store);
+        EXPECT_TRUE(store->set_int("cur_coins", 1300));
+        EXPECT_TRUE(store->remove("cur_head"));
+        EXPECT_TRUE(batch.commit());
+    }
+    EXPECT_EQ(store->get_int("cur_lvl"), 38);
+    EXPECT_EQ(store->get_int("cur_coins"), 1300);
+    EXPECT_FALSE(store->has("cur_head"));
+    store.reset();
+
+    EXPECT_TRUE(read_bytes(path) == bytes) << "the read-only store wrote to its file";
+    EXPECT_EQ(folder_listing(dir_), listing) << "the read-only store left files in the folder";
+    auto later = preference_store::open(path);
+    for (const auto& e : saved_progress())
+        expect_holds(*later, e);
+}
+
+// A store another process is writing into (or a crash left a -wal behind):
+// the commits that sit only in the -wal are part of the saved progress.
+TEST_F(PreferenceStoreReadOnly, SeesCommitsThatAreStillOnlyInTheWal) {
+    const fs::path path = dir_ / "prefs.db";
+    save_progress_to(path);
+    ASSERT_FALSE(HasFatalFailure());
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "PRAGMA wal_autocheckpoint = 0;"
+                           "UPDATE prefs SET value = 41 WHERE key = 'cur_lvl';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_GT(fs::file_size(dir_ / "prefs.db-wal"), 0u);
+
+    testing::internal::CaptureStderr();
+    auto store = preference_store::open(path, preference_store::access::read_only);
+    testing::internal::GetCapturedStderr();
+    sqlite3_close(writer);
+    EXPECT_EQ(store->backing(), backing::read_only);
+    EXPECT_EQ(store->get_int("cur_lvl"), 41);
+    EXPECT_EQ(store->get_int("cur_coins"), 1234);
+}
+
+TEST_F(PreferenceStoreReadOnly, AnUnreadableFileIsLeftAloneAndTheGameStartsEmpty) {
+    const fs::path path = dir_ / "prefs.db";
+    write_bytes(path, noise(4096, 3));
+    const std::string bytes = read_bytes(path);
+    testing::internal::CaptureStderr();
+    auto store = preference_store::open(path, preference_store::access::read_only);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store->backing(), backing::in_memory);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("could not be read"), std::string::npos) << log;
+    EXPECT_TRUE(store->set_int("a", 1));
+    EXPECT_TRUE(read_bytes(path) == bytes);
+    EXPECT_EQ(folder_listing(dir_), std::vector<std::string>{"prefs.db"}) << "nothing is set aside";
+}
+
+// SQLite's own file layer with one switch: while the disk is "full" every
+// write fails exactly as a full disk fails it. Registered as the default for
+// the test, so the store under test uses it without knowing.
+class full_disk_vfs {
+public:
+    full_disk_vfs() {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = "wd-full-disk";
+        vfs_.szOsFile = static_cast<int>(sizeof(file)) + real_->szOsFile;
+        vfs_.pAppData = this;
+        vfs_.xOpen = &open;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~full_disk_vfs() {
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(real_, 1);
+    }
+    full_disk_vfs(const full_disk_vfs&) = delete;
+    full_disk_vfs& operator=(const full_disk_vfs&) = delete;
+
+    void set_full(bool full) { full_ = full; }
+    int refused_writes() const { return refused_; }
+
+private:
+    sqlite3_vfs* real_ = nullptr;
+    sqlite3_vfs vfs_{};
+    bool full_ = false;
+    int refused_ = 0;
+
+    struct file {
+        sqlite3_file base;
+        sqlite3_file* real;
+        full_disk_vfs* owner;
+    };
+    static file& us(sqlite3_file* f) { return *reinterpret_cast<file*>(f); }
+    static sqlite3_file* real(sqlite3_file* f) { return us(f).real; }
+
+    static int open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
+        auto* self = static_cast<full_disk_vfs*>(vfs->pAppData);
+        file& mine = us(f);
+        mine.real = reinterpret_cast<sqlite3_file*>(&mine + 1);
+        mine.owner = self;
+        mine.real->pMethods = nullptr;
+        const int rc = self->real_->xOpen(self->real_, name, mine.real, flags, out_flags);
+        mine.base.pMethods = mine.real->pMethods ? &methods : nullptr;
+        return rc;
+    }
+
+    static constexpr sqlite3_io_methods methods{
+        3,
+        [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
+        [](sqlite3_file* f, void* p, int n, sqlite3_int64 at) {
+            return real(f)->pMethods->xRead(real(f), p, n, at);
+        },
+        [](sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
+            if (us(f).owner->full_) {
+                ++us(f).owner->refused_;
+                return SQLITE_FULL;
+            }
+            return real(f)->pMethods->xWrite(real(f), p, n, at);
+        },
+        [](sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); },
+        [](sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); },
+        [](sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); },
+        [](sqlite3_file* f, int level) { return real(f)->pMethods->xLock(real(f), level); },
+        [](sqlite3_file* f, int level) { return real(f)->pMethods->xUnlock(real(f), level); },
+        [](sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); },
+        [](sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); },
+        [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
+        [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+        [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+            return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
+        },
+        [](sqlite3_file* f, int offset, int n, int flags) {
+            return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+        },
+        [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
+        [](sqlite3_file* f, int remove) { return real(f)->pMethods->xShmUnmap(real(f), remove); },
+        [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+            return real(f)->pMethods->xFetch(real(f), at, n, out);
+        },
+        [](sqlite3_file* f, sqlite3_int64 at, void* p) {
+            return real(f)->pMethods->xUnfetch(real(f), at, p);
+        },
+    };
+};
+
+using PreferenceStoreFullDisk = prefs_dir;
+
+TEST_F(PreferenceStoreFullDisk, AtStartTheSavedProgressIsShownAndPlayGoesOnInMemory) {
+    const fs::path path = dir_ / "prefs.db";
+    save_progress_to(path);
+    ASSERT_FALSE(HasFatalFailure());
+    full_disk_vfs disk;
+    disk.set_full(true);
+
+    testing::internal::CaptureStderr();
+    auto store = preference_store::open(path);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_GT(disk.refused_writes(), 0) << "the open never tried to write";
+    EXPECT_EQ(store->backing(), backing::read_only);
+    for (const auto& e : saved_progress())
+        expect_holds(*store, e);
+    EXPECT_NE(log.find("the disk is full: progress will not be saved"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_TRUE(store->set_int("cur_lvl", 40));
+    EXPECT_EQ(store->get_int("cur_lvl"), 40);
+    store.reset();
+    disk.set_full(false);
+    EXPECT_EQ(preference_store::open(path)->get_int("cur_lvl"), 37);
+}
+
+TEST_F(PreferenceStoreFullDisk, ABatchThatMeetsAFullDiskFailsWholeAndEarlierSavesStay) {
+    const fs::path path = dir_ / "prefs.db";
+    full_disk_vfs disk;
+    auto store = preference_store::open(path);
+    ASSERT_EQ(store->backing(), backing::file);
+    {
+        preference_batch batch(*store);
+        for (const auto& e : saved_progress())
+            ASSERT_TRUE(store_entry(*store, e));
+        ASSERT_TRUE(batch.commit());
+    }
+
+    disk.set_full(true);
+    testing::internal::CaptureStderr();
+    bool committed = true;
+    {
+        preference_batch batch(*store);
+        store->set_int("cur_lvl", 38);
+        store->set_int("cur_coins", 1500);
+        store->set_string("cur_head", std::string(20000, 'h')); // more than a page
+        store->set_int("new key", 1);
+        committed = batch.commit();
+    }
+    const bool single = store->set_int("cur_lvl", 39);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(committed);
+    EXPECT_FALSE(single);
+    EXPECT_GT(disk.refused_writes(), 0);
+    EXPECT_NE(log.find("[warning] prefs: the disk is full: batch not saved"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[error]"), std::string::npos) << "a full disk is not the game's fault:\n" << log;
+    EXPECT_FALSE(store->in_batch());
+    // The session reads what is saved, never half a batch.
+    for (const auto& e : saved_progress())
+        expect_holds(*store, e);
+    EXPECT_FALSE(store->has("new key"));
+
+    // Room again: the game goes on saving with the same store.
+    disk.set_full(false);
+    EXPECT_TRUE(store->set_int("after", 2));
+    store.reset();
+    auto reopened = preference_store::open(path);
+    EXPECT_EQ(reopened->backing(), backing::file);
+    for (const auto& e : saved_progress())
+        expect_holds(*reopened, e);
+    EXPECT_FALSE(reopened->has("new key"));
+    EXPECT_EQ(reopened->get_int("after"), 2);
+}
+
+using PreferenceStoreRefusedWrite = prefs_dir;
+
+// SQLite undoes only the failed statement and keeps the transaction open, so
+// without the store's own bookkeeping the batch's other writes would land.
+// A trigger in the file makes one chosen write fail.
+TEST_F(PreferenceStoreRefusedWrite, OneFailedWriteSinksItsWholeBatch) {
+    const fs::path path = dir_ / "prefs.db";
+    auto store = preference_store::open(path);
+    ASSERT_TRUE(store->set_int("kept", 1));
+    run_sql(path, "CREATE TRIGGER refuse BEFORE INSERT ON prefs WHEN NEW.key = 'poison' "
+                  "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END;");
+    ASSERT_FALSE(HasFatalFailure());
+
+    testing::internal::CaptureStderr();
+    store->begin_batch();
+    EXPECT_TRUE(store->set_int("kept", 2));
+    EXPECT_TRUE(store->set_int("before", 1));
+    EXPECT_FALSE(store->set_int("poison", 1));
+    EXPECT_FALSE(store->set_int("after", 1)) << "a write after the failure was taken";
+    EXPECT_FALSE(store->commit_batch());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("'poison' not saved"), std::string::npos) << log;
+
+    EXPECT_EQ(store->get_int("kept"), 1);
+    EXPECT_FALSE(store->has("before"));
+    EXPECT_FALSE(store->has("after"));
+    // Outside a batch a failed write takes nothing else with it.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store->set_int("poison", 1));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(store->set_int("before", 5));
+    store.reset();
+    auto reopened = preference_store::open(path);
+    EXPECT_EQ(reopened->get_int("kept"), 1);
+    EXPECT_EQ(reopened->get_int("before"), 5);
+    EXPECT_FALSE(reopened->has("after"));
+}
+
+using PreferenceStoreDurabilitySettings = prefs_dir;
+
+// Read back from the store's own connection: synchronous is per connection,
+// so no other connection can tell whether the store's writes are synced.
+TEST_F(PreferenceStoreDurabilitySettings, WalAndFullSyncAreInForce) {
+    const fs::path path = dir_ / "prefs.db";
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch == 0 ? "new store" : "reopened store");
+        auto store = preference_store::open(path);
+        ASSERT_EQ(store->backing(), backing::file);
+        const auto in_force = store->durability();
+        EXPECT_EQ(in_force.journal_mode, "wal");
+        EXPECT_EQ(in_force.synchronous, 2) << "2 is synchronous=FULL";
+        ASSERT_TRUE(store->set_int("n", launch));
+    }
+    // The journal mode is also the file's own, for every later connection.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_TRUE(preference_store::open_in_memory()->durability().journal_mode == "memory");
+}
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "content/course.h"
 
+#include "content/backdrop_foot.h"
 #include "content/models/models.h"
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
@@ -68,10 +69,19 @@ struct course_look {
     engine::material prop{"course/prop", engine::shader_kind::lit};
     engine::material shiny{"course/shiny", engine::shader_kind::lit}; // coins: a strong rim
     engine::material wall{"course/back_wall", engine::shader_kind::lit};
+    engine::material cliff{"course/cliff", engine::shader_kind::lit};
     course_look() {
+        // What the player takes keeps its colour in any water; the rocks
+        // stand out from the wall behind them, which sinks into the water.
         shiny.set_float("_Rim", 1.6f);
+        shiny.set_float("_Keep", 1.0f);
         prop.set_float("_Rim", 0.9f);
+        prop.set_float("_Keep", 0.7f);
         wall.set_float("_Rim", 0.0f);
+        wall.set_float("_Caustics", 0.45f);
+        wall.set_float("_Haze", 1.6f);
+        cliff.set_float("_Rim", 0.1f);
+        cliff.set_float("_Caustics", 0.7f);
     }
 };
 
@@ -185,6 +195,24 @@ void build_item_templates(engine::scene& s, engine::transform& shelf, game::pool
     }
 }
 
+constexpr float foot_height = 9; // as far below a part as a camera near its bottom sees
+
+// The back wall and the cliffs on both sides, on a panel of unit height
+// (the part stretches it) whose origin is its lower edge.
+void show_backdrop(engine::scene& s, engine::transform& panel, bool foot = false) {
+    models::model_library& m = models::library();
+    engine::scene_object& wall = s.create(foot ? "foot_wall" : "back_wall", &panel);
+    wall.transform().set_local_position({0, 0.5f, 3}); // the meshes are centred on their unit height
+    show(wall, &m.back_wall, look().wall);
+    for (float side : {-1.0f, 1.0f}) {
+        const char* name =
+            side < 0 ? (foot ? "foot_cliff_L" : "cliff_L") : (foot ? "foot_cliff_R" : "cliff_R");
+        engine::scene_object& c = s.create(name, &panel);
+        c.transform().set_local_position({0, 0.5f, 0});
+        show(c, side < 0 ? &m.cliff_L : &m.cliff_R, look().cliff);
+    }
+}
+
 game::world_part& build_world_part(engine::scene& s, engine::transform& parent, const char* name) {
     engine::scene_object& o = s.create(name, &parent);
     auto& part = o.add_component<game::world_part>();
@@ -195,9 +223,17 @@ game::world_part& build_world_part(engine::scene& s, engine::transform& parent, 
     // part's origin; the wall itself stands behind the course under it.
     engine::scene_object& back = s.create("back", &o.transform());
     part.back_root = &back.transform();
-    engine::scene_object& wall = s.create("back_wall", &back.transform());
-    wall.transform().set_local_position({0, 0.5f, 3}); // the panel is centred on its unit height
-    show(wall, &models::library().back_wall, look().wall);
+    // The rock beyond the corridor's sides, drawn only (the side colliders
+    // stop the boat), so that a window of any shape is closed by rock.
+    show_backdrop(s, back.transform());
+
+    // The same backdrop reaches below the part while no part stands there.
+    engine::scene_object& foot = s.create("backdrop_foot", &o.transform());
+    engine::scene_object& foot_panel = s.create("foot_panel", &foot.transform());
+    foot_panel.transform().set_local_position({0, -foot_height, 0});
+    foot_panel.transform().set_local_scale({1, foot_height, 1});
+    show_backdrop(s, foot_panel.transform(), true);
+    foot.add_component<backdrop_foot>();
 
     // Borders narrow the corridor for the whole height, so they live under
     // the back wall and stretch with it.

@@ -35,6 +35,14 @@ engine::mesh platform(std::string_view name, std::uint32_t seed);
 // y in [-0.5, 0.5], z in [-1.5, 0.5].
 engine::mesh back_wall(std::string_view name, std::uint32_t seed);
 
+// The rock beyond a side of the corridor, of unit height like the back wall
+// (stretched the same way, seamless top to bottom): it turns out of the back
+// wall at |x| = 3.15, runs just behind the side rocks and folds toward the
+// camera far out, so that a window of any width is closed by rock. Drawn
+// only; the side colliders are what the boat meets. Box for the right side:
+// x in [3.15, 20], y in [-0.5, 0.5], z in [-1.8, 3.5]; the left side mirrors it.
+engine::mesh cliff(std::string_view name, std::uint32_t seed, bool left);
+
 // A border column: a tall rounded rock of unit width and height (the part
 // stretches it), lumpy on the front, seamless top to bottom like the back
 // wall, never outside its box collider in x. Box: x, y in [-0.5, 0.5], z in
@@ -115,6 +123,7 @@ struct model_library {
     std::vector<engine::mesh> platforms; // on the square outline
     engine::mesh back_wall;
     engine::mesh border_L, border_R;
+    engine::mesh cliff_L, cliff_R;
     engine::mesh gate_door_L, gate_door_R;
     engine::mesh label_plate;
     engine::mesh coin, extra_coin;

@@ -43,6 +43,10 @@ engine::mesh piece(std::string_view name, std::span<const vec2> outline, std::ui
     // Each rock's face leans a little its own way, so a row catches the light unevenly.
     const vec2 tilt(rnd.range(-0.04f, 0.04f), rnd.range(-0.04f, 0.04f));
     const vec4 base = stone(rnd);
+    // The face swells toward the camera, each look its own amount: pieces of
+    // one depth that overlap then meet along a clean line, one plainly in
+    // front, instead of showing through each other in patches.
+    const float swell = ledge ? rnd.range(0.02f, 0.05f) : rnd.range(0.06f, 0.16f);
     const std::uint32_t noise_seed = seed * 2654435761u + 97u;
 
     const float front = -0.5f;
@@ -73,7 +77,7 @@ engine::mesh piece(std::string_view name, std::span<const vec2> outline, std::ui
         const float lean =
             glm::dot(tilt, vec2(p)) * std::clamp((static_cast<float>(rp.ring) - 1) * 0.35f, 0.0f, 1.0f);
         if (rp.ring == face_ring) {
-            q.z += lean + 0.03f * rock_noise(p * 2.5f, noise_seed);
+            q.z += lean + 0.03f * rock_noise(p * 2.5f, noise_seed) - swell;
         } else if (rp.ring <= 3) {
             // Mostly inward: the outline is what the vessel hits.
             float s = -0.045f + 0.029f * (n + 1);
@@ -88,7 +92,8 @@ engine::mesh piece(std::string_view name, std::span<const vec2> outline, std::ui
             const float s = 0.06f * rock_noise(p * 3.1f + vec3(3.3f), noise_seed);
             q.x = centre.x + from_centre.x * (1 + s);
             if (!ledge) q.y = centre.y + from_centre.y * (1 + s);
-            q.z += lean + 0.03f * rock_noise(p * 2.5f, noise_seed);
+            q.z += lean + 0.03f * rock_noise(p * 2.5f, noise_seed) -
+                   (rp.ring == face_ring - 1 ? 0.9f * swell : 0.0f);
         }
         return q;
     };
@@ -154,6 +159,51 @@ engine::mesh back_wall(std::string_view name, std::uint32_t seed) {
         }
     recompute_normals(m);
     join_seam(m, 0, rows * stride, stride);
+    return m;
+}
+
+engine::mesh cliff(std::string_view name, std::uint32_t seed, bool left) {
+    constexpr int rows = 8;
+    constexpr float inner = 3.15f, outer = 20.0f;
+    seeded rnd(seed);
+    const vec4 base = shade(stone(rnd), 0.8f);
+    // Close columns where the cliff turns out of the back wall, wider ones
+    // beyond, where only a wide window looks.
+    std::vector<float> xs;
+    for (float x = inner; x < outer; x += x < 4.2f ? 0.15f : 0.36f)
+        xs.push_back(x);
+    xs.push_back(outer);
+    const auto stride = static_cast<std::uint32_t>(xs.size());
+    engine::mesh m(name);
+    for (int j = 0; j <= rows; ++j) {
+        const float y = -0.5f + static_cast<float>(j) / rows;
+        const float phase = 2 * pi * static_cast<float>(j % rows) / rows;
+        for (float x : xs) {
+            // Out of the wall (behind its relief), forward into a face just
+            // behind the side rocks, then folding toward the camera far out,
+            // like the sides of a canyon.
+            const float turn = std::clamp((x - inner) / 0.75f, 0.0f, 1.0f);
+            const float fold = std::clamp((x - 8.0f) / 12.0f, 0.0f, 1.0f);
+            const float profile =
+                glm::mix(3.5f, 0.45f, turn * turn * (3 - 2 * turn)) - 1.6f * fold * fold * (3 - 2 * fold);
+            const float column = rock_noise({x * 0.75f, 0.0f, 5.1f}, seed);
+            const float fine =
+                rock_noise({x * 2.3f, std::cos(phase) * 1.2f, std::sin(phase) * 1.2f + 7.0f}, seed + 9);
+            const float relief = turn * (0.55f * column + 0.14f * fine);
+            // Ridges toward the camera lighter, the clefts between them dark:
+            // light from above barely reaches faces this steep.
+            const float lit = 0.62f + 0.45f * std::clamp(0.5f - 1.2f * column, 0.0f, 1.0f) + 0.06f * fine;
+            add_vertex(m, {x, y, profile + relief}, shade(base, lit));
+        }
+    }
+    for (std::uint32_t j = 0; j < rows; ++j)
+        for (std::uint32_t i = 0; i + 1 < stride; ++i) {
+            const std::uint32_t a = j * stride + i;
+            add_quad(m, a, a + stride, a + stride + 1, a + 1);
+        }
+    recompute_normals(m);
+    join_seam(m, 0, rows * stride, stride);
+    if (left) transform(m, glm::scale(glm::mat4(1), {-1, 1, 1}));
     return m;
 }
 

@@ -134,7 +134,7 @@ engine::mesh back_wall(std::string_view name, std::uint32_t seed) {
     constexpr int cols = 48, rows = 8;
     constexpr float half_width = 6;
     seeded rnd(seed);
-    const vec4 base = shade(stone(rnd), 0.72f);
+    const vec4 base = shade(stone(rnd), 0.6f);
     engine::mesh m(name);
     for (int j = 0; j <= rows; ++j) {
         const float y = -0.5f + static_cast<float>(j) / rows;
@@ -186,7 +186,9 @@ engine::mesh cliff(std::string_view name, std::uint32_t seed, bool left) {
             const float fold = std::clamp((x - 8.0f) / 12.0f, 0.0f, 1.0f);
             const float profile =
                 glm::mix(3.5f, 0.45f, turn * turn * (3 - 2 * turn)) - 1.6f * fold * fold * (3 - 2 * fold);
-            const float column = rock_noise({x * 0.75f, 0.0f, 5.1f}, seed);
+            // Folded noise: sharp clefts between rounded crags, not the soft
+            // folds of a curtain.
+            const float column = 1 - 2 * std::abs(rock_noise({x * 0.45f, 0.0f, 5.1f}, seed));
             const float fine =
                 rock_noise({x * 2.3f, std::cos(phase) * 1.2f, std::sin(phase) * 1.2f + 7.0f}, seed + 9);
             const float relief = turn * (0.55f * column + 0.14f * fine);

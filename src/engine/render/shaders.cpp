@@ -156,7 +156,11 @@ void main() {
     float water_level = max(dot(ambient, luma), 0.05);
     float ambient_level = max(water_level, 0.5 * keep);
     vec3 sun = vec3(1.0, 0.96, 0.88) * max(ndl, 0.0) * 0.75;
-    vec3 c = base.rgb * (vec3(ambient_level * 1.3) + sun);
+    vec3 lit = vec3(ambient_level * 1.3) + sun;
+    // Bright water would burn a kept colour toward white or lemon: its light
+    // stays in a narrow band that still shades it round.
+    lit = mix(lit, clamp(lit, vec3(0.78), vec3(1.02)), keep);
+    vec3 c = base.rgb * lit;
     vec3 in_water = ambient * (dot(c, luma) / water_level);
     float shade = 1.0 - wrap;
     c = mix(c, in_water, (0.12 + 0.6 * shade * shade) * (1.0 - 0.85 * keep));
@@ -169,7 +173,7 @@ void main() {
     // Shifted by depth, so the net on a rock never lines up with the one on
     // the wall behind it (which would make the rock look like glass).
     if (side > 0.05) shimmer += caustic(v_world.xy * 1.2 + v_world.z * vec2(1.3, -0.9), u_time * 0.8) * side;
-    c += mix(base.rgb, vec3(dot(base.rgb, luma)), 0.5) * light * shimmer * 0.7 * _Caustics;
+    c += mix(base.rgb, vec3(dot(base.rgb, luma)), 0.5) * light * shimmer * 0.7 * _Caustics * (1.0 - 0.6 * keep);
 
     vec2 to_hero = v_world.xy - _HeroPos.xy;
     c += base.rgb * atm_color4.rgb * 0.22 * _HeroPos.z * exp(-dot(to_hero, to_hero) * 0.12);

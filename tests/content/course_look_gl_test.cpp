@@ -21,8 +21,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -124,6 +127,9 @@ protected:
         return img;
     }
 
+    void wide_window();
+    void every_atmosphere();
+
     // The atmosphere at rest, as a level start leaves it.
     void show_atmosphere(game::atmosphere_preset* a) {
         g->PL->atmosphere = a;
@@ -139,11 +145,40 @@ protected:
     }
 };
 
+// Runs a check in a child process that leaves with _exit. Mesa's threads,
+// caught at the wrong moment by the leak check at exit, crash it now and
+// then; the GL engine tests guard the renderer's own memory. The child's
+// failures are printed as they happen and fail the test here.
+void in_child(const std::function<void()>& body) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0) << "cannot fork";
+    if (pid == 0) {
+        body();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
+        const bool skipped = t && t->result()->Skipped();
+        _exit(testing::Test::HasFailure() ? 1 : skipped ? 77 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the check ended by signal "
+                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no OpenGL 3.3 context could be made here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the frame checks failed (see above)";
+}
+
 } // namespace
 
 // In a 21:9 window the world reaches both side edges: rock, not the bare
 // water gradient a course drawn as a narrow panel would leave there.
 TEST_F(course_look, AWideWindowIsFilledByRockToItsSideEdges) {
+    in_child([&] { wide_window(); });
+}
+
+void course_look::wide_window() {
     open(420, 180);
     if (!gfx) return;
     const image world = frame();
@@ -161,6 +196,10 @@ TEST_F(course_look, AWideWindowIsFilledByRockToItsSideEdges) {
 // Coins stay a saturated gold and the rocks the boat can hit stay lighter
 // than the back wall behind them, in every water, the darkest included.
 TEST_F(course_look, CoinsStayGoldAndRocksStandOutFromTheWallInEveryAtmosphere) {
+    in_child([&] { every_atmosphere(); });
+}
+
+void course_look::every_atmosphere() {
     open(180, 320);
     if (!gfx) return;
     // Up the course to where level 28 has a run of coins.
@@ -218,8 +257,7 @@ TEST_F(course_look, CoinsStayGoldAndRocksStandOutFromTheWallInEveryAtmosphere) {
         ASSERT_GE(lighter.size(), 5u);
         std::sort(lighter.begin(), lighter.end());
         const float median = lighter[lighter.size() / 2];
-        std::printf("%s: rocks lighter by %.1f (median), coins %d/%d\n", a->name.c_str(), median, gold,
-                    coins);
-        EXPECT_GE(median, 18.0f);
+        // About 10 when the wall is drawn like the rocks; 24 and more now.
+        EXPECT_GE(median, 18.0f) << "rocks lighter than what stands behind them by " << median;
     }
 }

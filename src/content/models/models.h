@@ -21,7 +21,8 @@ namespace content::models {
 // with a rounded rim on the face, lumpy from a seeded noise, muted cool stone a
 // little lighter toward the top. The silhouette stays on the outline, never
 // more than 0.01 outside it and mostly a little inside. Box: the unit square
-// +-0.02, z in [-0.6, 0.5]. At most 400 triangles.
+// +-0.02, z in [-0.75, 0.5] (the face swells toward the camera by a seeded
+// amount, so overlapping pieces meet cleanly). At most 400 triangles.
 engine::mesh rock_piece(std::string_view name, std::span<const glm::vec2> outline, std::uint32_t seed);
 
 // A ledge on the square outline: flat sandy top, rocky sides and underside.

@@ -46,7 +46,7 @@ engine::mesh piece(std::string_view name, std::span<const vec2> outline, std::ui
     // The face swells toward the camera, each look its own amount: pieces of
     // one depth that overlap then meet along a clean line, one plainly in
     // front, instead of showing through each other in patches.
-    const float swell = ledge ? rnd.range(0.02f, 0.05f) : rnd.range(0.06f, 0.16f);
+    const float swell = ledge ? rnd.range(0.02f, 0.05f) : rnd.range(0.05f, 0.12f);
     const std::uint32_t noise_seed = seed * 2654435761u + 97u;
 
     const float front = -0.5f;
@@ -58,7 +58,10 @@ engine::mesh piece(std::string_view name, std::span<const vec2> outline, std::ui
     // would shade in a cross from corner to corner.
     rings.push_back({rim, front, white});
     rings.push_back({rim, front, white});
-    rings.push_back({rim, front - 0.012f, white, 0.5f});
+    // The swell rises to a plateau with a crease of its own, for the same reason.
+    rings.push_back({rim, front - swell, white, 0.3f});
+    rings.push_back({rim, front - swell, white, 0.3f});
+    rings.push_back({rim, front - swell - 0.012f, white, 0.5f});
     const int face_ring = static_cast<int>(rings.size());
 
     vec2 centre(0);
@@ -77,7 +80,7 @@ engine::mesh piece(std::string_view name, std::span<const vec2> outline, std::ui
         const float lean =
             glm::dot(tilt, vec2(p)) * std::clamp((static_cast<float>(rp.ring) - 1) * 0.35f, 0.0f, 1.0f);
         if (rp.ring == face_ring) {
-            q.z += lean + 0.03f * rock_noise(p * 2.5f, noise_seed) - swell;
+            q.z += lean + 0.03f * rock_noise(p * 2.5f, noise_seed);
         } else if (rp.ring <= 3) {
             // Mostly inward: the outline is what the vessel hits.
             float s = -0.045f + 0.029f * (n + 1);
@@ -92,8 +95,7 @@ engine::mesh piece(std::string_view name, std::span<const vec2> outline, std::ui
             const float s = 0.06f * rock_noise(p * 3.1f + vec3(3.3f), noise_seed);
             q.x = centre.x + from_centre.x * (1 + s);
             if (!ledge) q.y = centre.y + from_centre.y * (1 + s);
-            q.z += lean + 0.03f * rock_noise(p * 2.5f, noise_seed) -
-                   (rp.ring == face_ring - 1 ? 0.9f * swell : 0.0f);
+            q.z += lean + 0.03f * rock_noise(p * 2.5f, noise_seed);
         }
         return q;
     };

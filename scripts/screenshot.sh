@@ -35,7 +35,7 @@ steps() {
 shots=(
   "level-1|540x960|--level 1||90"
   "level-28-garbage-and-collector|540x960|--level 28||90"
-  "level-45-hard|540x960|--level 45|5:+up;9:-up|90"
+  "level-45-hard|540x960|--level 45||90"
   "bonus-part|540x960|--level 12 --bonus|5:+up;35:-up|90"
   "atmosphere-sunny-lagoon|270x480|--level 28||90"
   "atmosphere-deep-trench|270x480|--level 28|$(steps 1)|200"
@@ -43,7 +43,7 @@ shots=(
   "atmosphere-dusky-reef|270x480|--level 28|$(steps 3)|200"
   "atmosphere-volcanic-vent|270x480|--level 28|$(steps 4)|200"
   "atmosphere-moonlit-night|270x480|--level 28|$(steps 5)|200"
-  "landscape-1280x720|1280x720|--level 45|5:+up;9:-up|90"
+  "landscape-1280x720|1280x720|--level 45||90"
   "landscape-1366x768|1366x768|--level 28|$(steps 2)|200"
   "landscape-21x9|1260x540|--level 12 --bonus|$(steps 1);5:+up;35:-up|200"
 )
@@ -55,5 +55,12 @@ for shot in "${shots[@]}"; do
   "$game" $args --window "$window" --no-audio --frames "$frames" ${input:+--input "$input"} --data-dir "$data/$name" \
     --screenshot "$out/$name.png" 2>&1 | grep -v '^\[info\]' || true
   [[ -s "$out/$name.png" ]] || { echo "screenshot: $name was not written" >&2; exit 1; }
+  # Smaller files for the README: the wide shots at half size, all packed tighter.
+  if command -v convert >/dev/null; then
+    resize=()
+    [[ $name == landscape-* ]] && resize=(-resize 50%)
+    convert "$out/$name.png" "${resize[@]}" -strip -define png:compression-level=9 \
+      -define png:compression-filter=5 "$out/$name.png"
+  fi
   echo "screenshot: $out/$name.png"
 done

@@ -232,9 +232,9 @@ void heap_boulders(engine::scene& s, engine::transform& parent, float y0, float 
     for (float side : {-1.0f, 1.0f})
         for (float y = y0 + rnd.range(0.0f, 1.5f); y < y1; y += rnd.range(1.6f, 2.8f)) {
             engine::scene_object& b = s.create("boulder", &parent);
-            // Mostly close to the corridor, where a landscape window sees them largest.
-            // Never reaching in past the side colliders, where the boat
-            // would seem to fly through them.
+            // Mostly close to the corridor, where a landscape window sees
+            // them largest, but never reaching in past the side colliders,
+            // where the boat would seem to fly through them.
             const float out = rnd.range(0.0f, 1.0f);
             const float size = rnd.range(1.6f, 3.4f);
             b.transform().set_local_position(

@@ -43,7 +43,9 @@ TEST(camera_fit, EveryWindowShapeSeesTheCorridorItsBordersAndTheDesignedHeight) 
         EXPECT_GE(v.half_width, 2.75f);
         EXPECT_GE(v.half_height, 5.3f);
         // Wider than the designed frame: the same height, not a zoomed-out course.
-        if (s.aspect >= content::designed_aspect) EXPECT_NEAR(v.half_height, 5.34f, 0.01f);
+        if (s.aspect >= content::designed_aspect) {
+            EXPECT_NEAR(v.half_height, 5.34f, 0.01f);
+        }
     }
     // The designed frame: about 6 units across.
     EXPECT_NEAR(seen(9 / 16.0f).half_width, 3.0f, 0.02f);

@@ -196,7 +196,11 @@ engine::mesh cliff(std::string_view name, std::uint32_t seed, bool left) {
             const float relief = turn * (0.55f * column + 0.14f * fine);
             // Ridges toward the camera lighter, the clefts between them dark:
             // light from above barely reaches faces this steep.
-            const float lit = 0.62f + 0.45f * std::clamp(0.5f - 1.2f * column, 0.0f, 1.0f) + 0.06f * fine;
+            // The turn out of the wall faces across the corridor, away from
+            // the light on one side: a paler stone there keeps it from
+            // reading as a black frame at a portrait screen's edge.
+            const float ridge = 0.62f + 0.45f * std::clamp(0.5f - 1.2f * column, 0.0f, 1.0f) + 0.06f * fine;
+            const float lit = glm::mix(1.15f, ridge, turn);
             add_vertex(m, {x, y, profile + relief}, shade(base, lit));
         }
     }

@@ -1,7 +1,10 @@
 #include "content/course.h"
 
+#include "content/backdrop_foot.h"
+#include "content/cliff_rocks.h"
 #include "content/models/models.h"
 #include "engine/core/context.h"
+#include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/circle_collider.h"
@@ -17,6 +20,7 @@
 #include "game/world/world_part.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace content {
@@ -68,10 +72,26 @@ struct course_look {
     engine::material prop{"course/prop", engine::shader_kind::lit};
     engine::material shiny{"course/shiny", engine::shader_kind::lit}; // coins: a strong rim
     engine::material wall{"course/back_wall", engine::shader_kind::lit};
+    engine::material cliff{"course/cliff", engine::shader_kind::lit};
+    engine::material boulder{"course/boulder", engine::shader_kind::lit}; // on the cliffs, beyond reach
     course_look() {
+        // What the player takes keeps its colour in any water; the rocks
+        // stand out from the wall behind them, which sinks into the water.
         shiny.set_float("_Rim", 1.6f);
+        shiny.set_float("_Keep", 1.0f);
         prop.set_float("_Rim", 0.9f);
+        prop.set_float("_Keep", 0.7f);
         wall.set_float("_Rim", 0.0f);
+        wall.set_float("_Caustics", 0.45f);
+        wall.set_float("_Haze", 1.6f);
+        cliff.set_float("_Rim", 0.1f);
+        cliff.set_float("_Caustics", 0.35f);
+        // Bright caustics and rims on pale stone read as ice or glass.
+        rock.set_float("_Rim", 0.15f);
+        rock.set_float("_Caustics", 0.55f);
+        boulder.set_float("_Rim", 0.1f);
+        boulder.set_float("_Caustics", 0.4f);
+        boulder.set_float("_Haze", 2.0f);
     }
 };
 
@@ -185,6 +205,59 @@ void build_item_templates(engine::scene& s, engine::transform& shelf, game::pool
     }
 }
 
+constexpr float foot_height = 9; // as far below a part as a camera near its bottom sees
+
+// The back wall and the cliffs on both sides, on a panel of unit height
+// (the part stretches it) whose origin is its lower edge.
+void show_backdrop(engine::scene& s, engine::transform& panel, bool foot = false) {
+    models::model_library& m = models::library();
+    engine::scene_object& wall = s.create(foot ? "foot_wall" : "back_wall", &panel);
+    wall.transform().set_local_position({0, 0.5f, 3}); // the meshes are centred on their unit height
+    show(wall, &m.back_wall, look().wall);
+    for (float side : {-1.0f, 1.0f}) {
+        const char* name =
+            side < 0 ? (foot ? "foot_cliff_L" : "cliff_L") : (foot ? "foot_cliff_R" : "cliff_R");
+        engine::scene_object& c = s.create(name, &panel);
+        c.transform().set_local_position({0, 0.5f, 0});
+        show(c, side < 0 ? &m.cliff_L : &m.cliff_R, look().cliff);
+    }
+}
+
+// Boulders on the cliffs from y0 to y1 on both sides, beyond the side
+// colliders: drawn only. A seed of its own per part, so the two parts differ
+// and the shared generator is left alone.
+void heap_boulders(engine::scene& s, engine::transform& parent, float y0, float y1, std::int32_t seed) {
+    engine::random rnd(seed);
+    models::model_library& m = models::library();
+    for (float side : {-1.0f, 1.0f})
+        for (float y = y0 + rnd.range(0.0f, 1.5f); y < y1; y += rnd.range(1.6f, 2.8f)) {
+            engine::scene_object& b = s.create("boulder", &parent);
+            // Mostly close to the corridor, where a landscape window sees
+            // them largest, but never reaching in past the side colliders,
+            // where the boat would seem to fly through them.
+            const float out = rnd.range(0.0f, 1.0f);
+            const float size = rnd.range(1.6f, 3.4f);
+            b.transform().set_local_position(
+                {side * (3.5f + 0.9f * size + 7.0f * out * out), y, rnd.range(0.15f, 0.7f)});
+            b.transform().set_local_euler_angles({0, 0, rnd.range(0.0f, 360.0f)});
+            b.transform().set_local_scale({size * rnd.range(0.8f, 1.25f), size, 1.4f});
+            const auto& looks =
+                m.rocks[static_cast<std::size_t>(rnd.range(0, static_cast<int>(m.rocks.size())))];
+            show(b, &looks[static_cast<std::size_t>(rnd.range(0, static_cast<int>(looks.size())))],
+                 look().boulder);
+        }
+}
+
+constexpr float tallest_part = 40;
+
+// The same on every platform, unlike std::hash.
+std::int32_t name_seed(std::string_view name) {
+    std::uint32_t h = 2166136261u;
+    for (char c : name)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return static_cast<std::int32_t>(h & 0x7fffffffu);
+}
+
 game::world_part& build_world_part(engine::scene& s, engine::transform& parent, const char* name) {
     engine::scene_object& o = s.create(name, &parent);
     auto& part = o.add_component<game::world_part>();
@@ -195,9 +268,22 @@ game::world_part& build_world_part(engine::scene& s, engine::transform& parent, 
     // part's origin; the wall itself stands behind the course under it.
     engine::scene_object& back = s.create("back", &o.transform());
     part.back_root = &back.transform();
-    engine::scene_object& wall = s.create("back_wall", &back.transform());
-    wall.transform().set_local_position({0, 0.5f, 3}); // the panel is centred on its unit height
-    show(wall, &models::library().back_wall, look().wall);
+    // The rock beyond the corridor's sides, drawn only (the side colliders
+    // stop the boat), so that a window of any shape is closed by rock.
+    show_backdrop(s, back.transform());
+
+    // The same backdrop reaches below the part while no part stands there.
+    engine::scene_object& foot = s.create("backdrop_foot", &o.transform());
+    engine::scene_object& foot_panel = s.create("foot_panel", &foot.transform());
+    foot_panel.transform().set_local_position({0, -foot_height, 0});
+    foot_panel.transform().set_local_scale({1, foot_height, 1});
+    show_backdrop(s, foot_panel.transform(), true);
+    heap_boulders(s, foot.transform(), -foot_height, -0.5f, name_seed(name) ^ 0x5eed);
+    foot.add_component<backdrop_foot>();
+
+    engine::scene_object& heap = s.create("cliff_rocks", &o.transform());
+    heap_boulders(s, heap.transform(), 0, tallest_part, name_seed(name));
+    heap.add_component<cliff_rocks>().panel = &back.transform();
 
     // Borders narrow the corridor for the whole height, so they live under
     // the back wall and stretch with it.

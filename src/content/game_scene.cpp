@@ -1,5 +1,6 @@
 #include "content/game_scene.h"
 
+#include "content/camera_fit.h"
 #include "content/catalogue.h"
 #include "content/course.h"
 #include "content/flashes.h"
@@ -49,10 +50,12 @@ void build_game_scene(engine::scene& s) {
     build_item_templates(s, assets);
     tune_player(pl, assets);
 
-    // Frames about 6 units of width and 10.7 of height at the boat's depth.
+    // Frames about 6 units of width and 10.7 of height at the boat's depth
+    // on a portrait screen; other shapes are fitted from there.
     engine::scene_object& cam_obj = s.create("Main Camera");
     auto& cam = cam_obj.add_component<engine::camera>();
-    cam.field_of_view = 60;
+    cam.field_of_view = designed_field_of_view;
+    cam_obj.add_component<camera_fit>();
     cam_obj.transform().set_position({0, 0.8f, -9.25f});
     registry.cam = &cam;
     registry.cam_t = &cam_obj.transform();

@@ -5,12 +5,15 @@
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/render/camera.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
 
 #include <algorithm>
+#include <cmath>
+#include <glm/trigonometric.hpp>
 
 namespace content {
 
@@ -27,8 +30,13 @@ void level_viewer::show_level(int n) {
     start_level(*g, level, bonus);
     const game::world_part* part = g->WORLD->parts.empty() ? nullptr : g->WORLD->parts[0].get();
     if (!part || !part->TR) return;
+    // The lowest row of the view just clears the gate's doors and its level
+    // plate, whatever the screen's shape.
     engine::vec3 cam = g->cam_t->position();
-    g->cam_t->set_position({0, part->TR->position().y + 5.5f, cam.z});
+    float half_height = 5.34f;
+    if (g->cam)
+        half_height = (part->TR->position().z - cam.z) * std::tan(glm::radians(g->cam->field_of_view) * 0.5f);
+    g->cam_t->set_position({0, part->TR->position().y + half_height - 0.45f, cam.z});
     engine::log_info("viewer: level ", level, bonus ? " (bonus part)" : "",
                      laid_out_hard(level) ? " (hard)" : "");
 }

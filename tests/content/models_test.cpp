@@ -42,6 +42,8 @@ std::vector<model_case> model_table() {
         {"back_wall", {-6, -0.5f, -1.5f}, {6, 0.5f, 0.5f}, single, facing::sheet},
         {"border_L", {-0.5f, -0.5f, -0.6f}, {0.5f, 0.5f, 0.6f}, crowd},
         {"border_R", {-0.5f, -0.5f, -0.6f}, {0.5f, 0.5f, 0.6f}, crowd},
+        {"cliff_L", {-20, -0.5f, -1.8f}, {-3.15f, 0.5f, 3.5f}, single, facing::sheet},
+        {"cliff_R", {3.15f, -0.5f, -1.8f}, {20, 0.5f, 3.5f}, single, facing::sheet},
         {"gate_door_L", {-0.9f, -0.2f, -0.21f}, {0.9f, 0.2f, 0.16f}, single},
         {"gate_door_R", {-0.9f, -0.2f, -0.21f}, {0.9f, 0.2f, 0.16f}, single},
         {"label_plate", {-0.6f, -0.23f, -0.05f}, {0.6f, 0.23f, 0.04f}, single},
@@ -68,7 +70,7 @@ std::vector<model_case> model_table() {
     for (int i = 1; i <= outlines; ++i)
         for (int v = 1; v <= models::rock_variants; ++v)
             t.push_back({"rock_" + std::to_string(i) + "_v" + std::to_string(v),
-                         {-0.52f, -0.52f, -0.6f},
+                         {-0.52f, -0.52f, -0.75f},
                          {0.52f, 0.52f, 0.5f},
                          crowd});
     for (int v = 1; v <= 3; ++v) {
@@ -293,6 +295,7 @@ TEST(models, SeededModelsRepeatExactlyAndDifferByTheirSeed) {
         {"platform", [](std::uint32_t s) { return models::platform("p", s); }, true},
         {"back_wall", [](std::uint32_t s) { return models::back_wall("w", s); }, true},
         {"border", [](std::uint32_t s) { return models::border("b", s); }, true},
+        {"cliff", [](std::uint32_t s) { return models::cliff("c", s, false); }, true},
         {"bottle", [](std::uint32_t s) { return models::bottle("g", s); }, false},
         {"can", [](std::uint32_t s) { return models::can("g", s); }, false},
         {"tyre", [](std::uint32_t s) { return models::tyre("g", s); }, false},
@@ -331,7 +334,7 @@ TEST(models, SeededModelsRepeatExactlyAndDifferByTheirSeed) {
 // part's bottom edge: same points, same normals.
 TEST(models, StretchedPanelsMeetTheNextPartWithoutASeam) {
     models::model_library& lib = models::library();
-    for (const engine::mesh* m : {&lib.back_wall, &lib.border_L, &lib.border_R}) {
+    for (const engine::mesh* m : {&lib.back_wall, &lib.border_L, &lib.border_R, &lib.cliff_L, &lib.cliff_R}) {
         SCOPED_TRACE(m->name);
         std::vector<std::tuple<float, float, float, float, float>> bottom, top;
         for (std::size_t i = 0; i < m->positions.size(); ++i) {

@@ -20,6 +20,8 @@ model_library build_library() {
     lib.back_wall = back_wall("back_wall", 11);
     lib.border_L = border("border_L", 21);
     lib.border_R = border("border_R", 22);
+    lib.cliff_L = cliff("cliff_L", 25, true);
+    lib.cliff_R = cliff("cliff_R", 26, false);
     lib.gate_door_L = gate_door("gate_door_L", true);
     lib.gate_door_R = gate_door("gate_door_R", false);
     lib.label_plate = label_plate("label_plate");
@@ -60,8 +62,8 @@ std::vector<engine::mesh*> model_library::all() {
     for (auto* list : {&platforms, &garbage, &fish, &plants, &corals, &mushrooms})
         for (auto& m : *list)
             out.push_back(&m);
-    for (engine::mesh* m : {&back_wall, &border_L, &border_R, &gate_door_L, &gate_door_R, &label_plate, &coin,
-                            &extra_coin, &collector, &heal, &gift_parcel, &bonus_parcel})
+    for (engine::mesh* m : {&back_wall, &border_L, &border_R, &cliff_L, &cliff_R, &gate_door_L, &gate_door_R,
+                            &label_plate, &coin, &extra_coin, &collector, &heal, &gift_parcel, &bonus_parcel})
         out.push_back(m);
     return out;
 }

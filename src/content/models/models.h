@@ -21,7 +21,8 @@ namespace content::models {
 // with a rounded rim on the face, lumpy from a seeded noise, muted cool stone a
 // little lighter toward the top. The silhouette stays on the outline, never
 // more than 0.01 outside it and mostly a little inside. Box: the unit square
-// +-0.02, z in [-0.6, 0.5]. At most 400 triangles.
+// +-0.02, z in [-0.75, 0.5] (the face swells toward the camera by a seeded
+// amount, so overlapping pieces meet cleanly). At most 400 triangles.
 engine::mesh rock_piece(std::string_view name, std::span<const glm::vec2> outline, std::uint32_t seed);
 
 // A ledge on the square outline: flat sandy top, rocky sides and underside.
@@ -34,6 +35,14 @@ engine::mesh platform(std::string_view name, std::uint32_t seed);
 // the bottom one so stacked parts meet without a seam. Box: x in [-6, 6],
 // y in [-0.5, 0.5], z in [-1.5, 0.5].
 engine::mesh back_wall(std::string_view name, std::uint32_t seed);
+
+// The rock beyond a side of the corridor, of unit height like the back wall
+// (stretched the same way, seamless top to bottom): it turns out of the back
+// wall at |x| = 3.15, runs just behind the side rocks and folds toward the
+// camera far out, so that a window of any width is closed by rock. Drawn
+// only; the side colliders are what the boat meets. Box for the right side:
+// x in [3.15, 20], y in [-0.5, 0.5], z in [-1.8, 3.5]; the left side mirrors it.
+engine::mesh cliff(std::string_view name, std::uint32_t seed, bool left);
 
 // A border column: a tall rounded rock of unit width and height (the part
 // stretches it), lumpy on the front, seamless top to bottom like the back
@@ -115,6 +124,7 @@ struct model_library {
     std::vector<engine::mesh> platforms; // on the square outline
     engine::mesh back_wall;
     engine::mesh border_L, border_R;
+    engine::mesh cliff_L, cliff_R;
     engine::mesh gate_door_L, gate_door_R;
     engine::mesh label_plate;
     engine::mesh coin, extra_coin;

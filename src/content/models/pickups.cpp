@@ -77,7 +77,7 @@ engine::mesh parcel(std::string_view name, vec4 paper, vec4 ribbon, bool starred
 } // namespace
 
 engine::mesh coin(std::string_view name) {
-    return disc_coin(name, 0.22f, 0.035f, rgb(coin_gold), rgb(0xE8AE1E), rgb(0xFFE27A), 0.5f, 18);
+    return disc_coin(name, 0.22f, 0.035f, rgb(coin_gold), rgb(0xE8AE1E), rgb(0xFFE066), 0.5f, 18);
 }
 
 engine::mesh extra_coin(std::string_view name) {

@@ -43,6 +43,10 @@ engine::mesh piece(std::string_view name, std::span<const vec2> outline, std::ui
     // Each rock's face leans a little its own way, so a row catches the light unevenly.
     const vec2 tilt(rnd.range(-0.04f, 0.04f), rnd.range(-0.04f, 0.04f));
     const vec4 base = stone(rnd);
+    // The face swells toward the camera, each look its own amount: pieces of
+    // one depth that overlap then meet along a clean line, one plainly in
+    // front, instead of showing through each other in patches.
+    const float swell = ledge ? rnd.range(0.02f, 0.05f) : rnd.range(0.05f, 0.12f);
     const std::uint32_t noise_seed = seed * 2654435761u + 97u;
 
     const float front = -0.5f;
@@ -54,7 +58,10 @@ engine::mesh piece(std::string_view name, std::span<const vec2> outline, std::ui
     // would shade in a cross from corner to corner.
     rings.push_back({rim, front, white});
     rings.push_back({rim, front, white});
-    rings.push_back({rim, front - 0.012f, white, 0.5f});
+    // The swell rises to a plateau with a crease of its own, for the same reason.
+    rings.push_back({rim, front - swell, white, 0.3f});
+    rings.push_back({rim, front - swell, white, 0.3f});
+    rings.push_back({rim, front - swell - 0.012f, white, 0.5f});
     const int face_ring = static_cast<int>(rings.size());
 
     vec2 centre(0);
@@ -129,7 +136,7 @@ engine::mesh back_wall(std::string_view name, std::uint32_t seed) {
     constexpr int cols = 48, rows = 8;
     constexpr float half_width = 6;
     seeded rnd(seed);
-    const vec4 base = shade(stone(rnd), 0.72f);
+    const vec4 base = shade(stone(rnd), 0.6f);
     engine::mesh m(name);
     for (int j = 0; j <= rows; ++j) {
         const float y = -0.5f + static_cast<float>(j) / rows;
@@ -154,6 +161,57 @@ engine::mesh back_wall(std::string_view name, std::uint32_t seed) {
         }
     recompute_normals(m);
     join_seam(m, 0, rows * stride, stride);
+    return m;
+}
+
+engine::mesh cliff(std::string_view name, std::uint32_t seed, bool left) {
+    constexpr int rows = 8;
+    constexpr float inner = 3.15f, outer = 20.0f;
+    seeded rnd(seed);
+    const vec4 base = shade(stone(rnd), 0.8f);
+    // Close columns where the cliff turns out of the back wall, wider ones
+    // beyond, where only a wide window looks.
+    std::vector<float> xs;
+    for (float x = inner; x < outer; x += x < 4.2f ? 0.15f : 0.36f)
+        xs.push_back(x);
+    xs.push_back(outer);
+    const auto stride = static_cast<std::uint32_t>(xs.size());
+    engine::mesh m(name);
+    for (int j = 0; j <= rows; ++j) {
+        const float y = -0.5f + static_cast<float>(j) / rows;
+        const float phase = 2 * pi * static_cast<float>(j % rows) / rows;
+        for (float x : xs) {
+            // Out of the wall (behind its relief), forward into a face just
+            // behind the side rocks, then folding toward the camera far out,
+            // like the sides of a canyon.
+            const float turn = std::clamp((x - inner) / 0.75f, 0.0f, 1.0f);
+            const float fold = std::clamp((x - 8.0f) / 12.0f, 0.0f, 1.0f);
+            const float profile =
+                glm::mix(3.5f, 0.45f, turn * turn * (3 - 2 * turn)) - 1.6f * fold * fold * (3 - 2 * fold);
+            // Folded noise: sharp clefts between rounded crags, not the soft
+            // folds of a curtain.
+            const float column = 1 - 2 * std::abs(rock_noise({x * 0.45f, 0.0f, 5.1f}, seed));
+            const float fine =
+                rock_noise({x * 2.3f, std::cos(phase) * 1.2f, std::sin(phase) * 1.2f + 7.0f}, seed + 9);
+            const float relief = turn * (0.55f * column + 0.14f * fine);
+            // Ridges toward the camera lighter, the clefts between them dark:
+            // light from above barely reaches faces this steep.
+            // The turn out of the wall faces across the corridor, away from
+            // the light on one side: a paler stone there keeps it from
+            // reading as a black frame at a portrait screen's edge.
+            const float ridge = 0.62f + 0.45f * std::clamp(0.5f - 1.2f * column, 0.0f, 1.0f) + 0.06f * fine;
+            const float lit = glm::mix(1.15f, ridge, turn);
+            add_vertex(m, {x, y, profile + relief}, shade(base, lit));
+        }
+    }
+    for (std::uint32_t j = 0; j < rows; ++j)
+        for (std::uint32_t i = 0; i + 1 < stride; ++i) {
+            const std::uint32_t a = j * stride + i;
+            add_quad(m, a, a + stride, a + stride + 1, a + 1);
+        }
+    recompute_normals(m);
+    join_seam(m, 0, rows * stride, stride);
+    if (left) transform(m, glm::scale(glm::mat4(1), {-1, 1, 1}));
     return m;
 }
 

@@ -83,6 +83,7 @@ std::optional<float> material::default_float(std::string_view param) {
     if (param == "_Haze") return 1.0f;
     if (param == "_Sway") return 0.0f;
     if (param == "_Emission") return 0.0f;
+    if (param == "_Keep") return 0.0f;
     return std::nullopt;
 }
 

@@ -116,9 +116,9 @@ enum class builtin { none, view_proj, camera_pos, time, screen, additive };
 
 // Names a material sets; everything else a shader reads comes from the globals.
 bool is_material_param(std::string_view n) {
-    static constexpr std::array names{"_MainTex",  "_MainTex_ST",   "_TintColor", "_Color",
-                                      "_Fade",     "_UnscaledTime", "_Rim",       "_RimColor",
-                                      "_Caustics", "_Haze",         "_Sway",      "_Emission"};
+    static constexpr std::array names{"_MainTex",      "_MainTex_ST", "_TintColor", "_Color",    "_Fade",
+                                      "_UnscaledTime", "_Rim",        "_RimColor",  "_Caustics", "_Haze",
+                                      "_Sway",         "_Emission",   "_Keep"};
     for (std::string_view m : names)
         if (m == n) return true;
     return false;

@@ -130,6 +130,7 @@ uniform float _Rim;
 uniform float _Caustics;
 uniform float _Haze;
 uniform float _Emission;
+uniform float _Keep;
 
 layout(location = 0) out vec4 o_color;
 
@@ -146,22 +147,33 @@ void main() {
     // The water's light, darker on the shadowed side, and the sun from above.
     // Lit sides keep their own colour (coins stay gold); the water's colour
     // creeps into the shadows, which is how rocks take the atmosphere.
+    // Things to take keep their own colour (_Keep): a floor under the water's
+    // light, and little of its hue in their shadows or haze, so a coin stays
+    // gold in the darkest water.
+    float keep = clamp(_Keep, 0.0, 1.0);
     vec3 ambient = atm_ramp(vec2(mix(0.12, 0.8, wrap), clamp(suv.y, 0.05, 0.95)));
     const vec3 luma = vec3(0.299, 0.587, 0.114);
-    float ambient_level = max(dot(ambient, luma), 0.05);
+    float water_level = max(dot(ambient, luma), 0.05);
+    float ambient_level = max(water_level, 0.5 * keep);
     vec3 sun = vec3(1.0, 0.96, 0.88) * max(ndl, 0.0) * 0.75;
-    vec3 c = base.rgb * (vec3(ambient_level * 1.3) + sun);
-    vec3 in_water = ambient * (dot(c, luma) / ambient_level);
+    vec3 lit = vec3(ambient_level * 1.3) + sun;
+    // Bright water would burn a kept colour toward white or lemon: its light
+    // stays in a narrow band that still shades it round.
+    lit = mix(lit, clamp(lit, vec3(0.78), vec3(1.02)), keep);
+    vec3 c = base.rgb * lit;
+    vec3 in_water = ambient * (dot(c, luma) / water_level);
     float shade = 1.0 - wrap;
-    c = mix(c, in_water, 0.12 + 0.6 * shade * shade);
+    c = mix(c, in_water, (0.12 + 0.6 * shade * shade) * (1.0 - 0.85 * keep));
 
     vec3 light = mix(vec3(1.0), atm_color4.rgb, 0.5);
     float up = max(n.y, 0.0);
     float shimmer = 0.0;
     if (up > 0.05) shimmer += caustic(v_world.xz * 1.4 + vec2(0.0, v_world.y * 0.3), u_time) * up * up;
     float side = 0.5 * (1.0 - up) * wrap;
-    if (side > 0.05) shimmer += caustic(v_world.xy * 1.2, u_time * 0.8) * side;
-    c += mix(base.rgb, vec3(dot(base.rgb, luma)), 0.5) * light * shimmer * 0.7 * _Caustics;
+    // Shifted by depth, so the net on a rock never lines up with the one on
+    // the wall behind it (which would make the rock look like glass).
+    if (side > 0.05) shimmer += caustic(v_world.xy * 1.2 + v_world.z * vec2(1.3, -0.9), u_time * 0.8) * side;
+    c += mix(base.rgb, vec3(dot(base.rgb, luma)), 0.5) * light * shimmer * 0.7 * _Caustics * (1.0 - 0.6 * keep);
 
     vec2 to_hero = v_world.xy - _HeroPos.xy;
     c += base.rgb * atm_color4.rgb * 0.22 * _HeroPos.z * exp(-dot(to_hero, to_hero) * 0.12);
@@ -171,7 +183,7 @@ void main() {
     c += rim * _RimColor.rgb * light;
 
     c = mix(c, base.rgb, clamp(_Emission, 0.0, 1.0));
-    c = apply_haze(c, v_world, _Haze);
+    c = apply_haze(c, v_world, _Haze * (1.0 - 0.7 * keep));
     o_color = vec4(c, base.a * _Fade);
 }
 )glsl";

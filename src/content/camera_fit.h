@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/core/component.h"
+
+namespace content {
+
+// The course is framed for a portrait phone: 60 degrees up and down from 9.25
+// in front of the boat shows about 6 × 10.7 units. A wider window keeps that
+// height and sees more rock at the sides; a narrower one widens the view until
+// the same width fits, so the corridor and its borders always stay in.
+inline constexpr float designed_field_of_view = 60;
+inline constexpr float designed_aspect = 9.0f / 16.0f;
+
+// The vertical field of view, in degrees, for a screen of this width ÷ height.
+float fit_field_of_view(float aspect);
+
+// On the game camera: sets its field of view for the screen's shape when it
+// starts and whenever the window changes shape.
+class camera_fit : public engine::component_of<camera_fit> {
+public:
+    void on_enable() override;
+    void late_update() override;
+
+private:
+    void apply();
+    int fitted_width_ = 0;
+    int fitted_height_ = 0;
+};
+
+} // namespace content

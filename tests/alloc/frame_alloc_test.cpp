@@ -31,6 +31,12 @@ namespace {
 std::atomic<long> g_allocations{0};
 }
 
+// Every operator new below takes its block from malloc, so handing it to free
+// is the matching release; GCC only sees the names once it has inlined them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size) {
     ++g_allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;

@@ -19,8 +19,10 @@ void scene_object::set_layer(int layer) {
     layer_ = layer;
 }
 
+// Refreshed even when the flag does not change: inside a parent's on_enable
+// its children are not yet active in the hierarchy, and switching one on there
+// must take effect at once, as it does for a child that was off.
 void scene_object::set_active(bool active) {
-    if (active_self_ == active) return;
     active_self_ = active;
     refresh_activation();
 }
@@ -34,7 +36,14 @@ void scene_object::attach(std::unique_ptr<component> made) {
 }
 
 void scene_object::refresh_activation() {
-    bool parent_active = transform_.parent() ? transform_.parent()->object().active_in_hierarchy_ : true;
+    scene_object* parent = transform_.parent() ? &transform_.parent()->object() : nullptr;
+    // Inside an activation pass the objects below the one whose hooks run are
+    // not live yet. Switching one of them on there makes its way up live first,
+    // so a part that lays itself out in its on_enable meets the colliders it
+    // has just switched on, as it would a frame later.
+    if (parent && active_self_ && !parent->active_in_hierarchy_ && parent->active_self_)
+        parent->refresh_activation();
+    bool parent_active = parent ? parent->active_in_hierarchy_ : true;
     bool should = !template_ && !scene_->building() && active_self_ && parent_active;
     propagate_activation(should);
 }

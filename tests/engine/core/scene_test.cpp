@@ -91,6 +91,50 @@ TEST(SceneHooks, ChildrenOfInactiveParentsStayAsleepUntilTheParentActivates) {
     EXPECT_FALSE(child->active_in_hierarchy());
 }
 
+// A world part switches its borders (children of its back panel) on in its own
+// on_enable and lays out against them at once; whether a border was on before,
+// and how deep it hangs, must not matter.
+struct switches_child_on : component_of<switches_child_on> {
+    scene_object* child = nullptr;
+    bool child_live_in_enable = false;
+    void on_enable() override {
+        child->set_active(true);
+        child_live_in_enable = child->active_in_hierarchy();
+    }
+};
+
+TEST(SceneHooks, ADescendantSwitchedOnInsideAnEnableIsLiveAtOnceWhateverItsFlagWas) {
+    for (bool deep : {false, true})
+        for (bool flag_before : {false, true}) {
+            SCOPED_TRACE(std::string(deep ? "grandchild" : "child") +
+                         (flag_before ? ", already on" : ", off"));
+            std::vector<std::string> log;
+            test::core_fixture f;
+            scene_object* parent = nullptr;
+            switches_child_on* sw = nullptr;
+            f.load([&](scene& s) {
+                parent = &s.create("parent");
+                parent->set_active(false);
+                sw = &parent->add_component<switches_child_on>();
+                transform* above = &parent->transform();
+                if (deep) {
+                    scene_object& panel = s.create("panel", above);
+                    add_recorder(panel, log, "P");
+                    above = &panel.transform();
+                }
+                sw->child = &s.create("child", above);
+                add_recorder(*sw->child, log, "C");
+                sw->child->set_active(flag_before);
+            });
+            parent->set_active(true);
+            EXPECT_TRUE(sw->child_live_in_enable);
+            // Each wakes once, the panel before what hangs under it.
+            std::vector<std::string> expected{"C:awake", "C:on_enable"};
+            if (deep) expected.insert(expected.begin(), {"P:awake", "P:on_enable"});
+            EXPECT_EQ(log, expected);
+        }
+}
+
 TEST(SceneHooks, DisabledComponentWakesButGetsNoTicksUntilEnabled) {
     std::vector<std::string> log; // outlives the scene, which logs as it goes
     test::core_fixture f;

@@ -15,6 +15,7 @@
 #include "game/world/atmosphere_preset.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
+#include "support/leak_check_pause.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -28,23 +29,9 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
-// Mesa and EGL keep a few allocations for the life of the process.
-struct leak_check_pause {
-#if defined(__SANITIZE_ADDRESS__)
-    leak_check_pause() {
-        __lsan_disable();
-    }
-    ~leak_check_pause() {
-        __lsan_enable();
-    }
-#endif
-};
+using test::leak_check_pause;
 
 struct rgb {
     int r = 0, g = 0, b = 0;

@@ -14,15 +14,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test::listing;
 using test::run_game;
-
-std::vector<std::string> listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::size_t count_of(const std::string& text, const std::string& what) {
     std::size_t n = 0;

@@ -6,15 +6,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test::listing;
 using test::run_game;
-
-std::vector<std::string> listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool is_char_device(const fs::path& path) {
     struct stat st {};

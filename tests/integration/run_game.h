@@ -29,6 +29,9 @@ pid_t spawn_game(const std::vector<std::string>& args, const run_options& how = 
 // Runs the game with SDL's offscreen driver, which renders without a display.
 run_options offscreen();
 
+// The names in a folder, sorted: what a run left behind.
+std::vector<std::string> listing(const std::filesystem::path& dir);
+
 // A fresh folder under the test temp dir, removed by the destructor.
 struct temp_dir {
     std::filesystem::path path;

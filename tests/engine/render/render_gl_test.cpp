@@ -13,6 +13,7 @@
 #include "engine/render/render_world.h"
 #include "engine/render/renderer.h"
 #include "engine/render/text_label.h"
+#include "support/leak_check_pause.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -24,24 +25,9 @@
 #include <memory>
 #include <set>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
-// Mesa and EGL keep a few allocations for the life of the process; what the
-// GL stack allocates on this thread is not ours to report.
-struct leak_check_pause {
-#if defined(__SANITIZE_ADDRESS__)
-    leak_check_pause() {
-        __lsan_disable();
-    }
-    ~leak_check_pause() {
-        __lsan_enable();
-    }
-#endif
-};
+using test::leak_check_pause;
 
 constexpr int width = 180;
 constexpr int height = 320;

@@ -189,13 +189,31 @@ TEST_F(event_fixture, AFrameLongerThanTheClipFiresEveryEventOnceInPlayOrder) {
 TEST_F(event_fixture, AnEventThatPlaysAnotherClipEndsTheRestOfThatFrame) {
     auto other = clip("other", 1.0f, wrap_mode::loop);
     player->add_clip(other);
-    loop->add_event(0.5f, "switch", [](animation_player& p) { p.play("other"); });
+    loop->add_event(0.25f, "switch", [](animation_player& p) { p.play("other"); });
     player->play("loop");
-    player->advance(0.75f); // start, mid, switch; the end is not reached
-    EXPECT_EQ(take(), (std::vector<std::string>{"start", "mid"}));
+    player->advance(0.75f); // the switch comes before the middle
+    EXPECT_EQ(take(), (std::vector<std::string>{"start"}));
     EXPECT_TRUE(player->is_playing("other"));
     EXPECT_FALSE(player->is_playing("loop"));
     EXPECT_FLOAT_EQ(player->time(), 0);
+}
+
+TEST_F(event_fixture, AnEventThatCrossFadesHandsOverWithoutHearingItsOwnFrameAgain) {
+    auto other = clip("other", 1.0f, wrap_mode::loop);
+    player->add_clip(other);
+    loop->add_event(0.25f, "fade", [this](animation_player& p) {
+        heard.push_back("fade");
+        p.cross_fade("other", 0.5f);
+    });
+    player->play("loop");
+    player->advance(0.75f);
+    EXPECT_EQ(take(), (std::vector<std::string>{"start", "fade"}));
+    EXPECT_TRUE(player->is_playing("loop")); // fading out
+    EXPECT_TRUE(player->is_playing("other"));
+    player->advance(0.25f); // the old clip, still under the fade, reaches its end
+    EXPECT_EQ(take(), (std::vector<std::string>{"end", "start"}));
+    player->advance(0.5f);
+    EXPECT_FALSE(player->is_playing("loop"));
 }
 
 TEST_F(anim_fixture, PlayGoesOnWithAPlayingClipAndRestartsOnlyAfterAStop) {
@@ -355,12 +373,16 @@ TEST_F(anim_fixture, ACopyOfATemplateAnimatesItsOwnChildrenAndHearsItsOwnEvents)
     auto& one = s.instantiate(*tpl);
     frames(15, 1.0 / 60.0);
     auto& two = s.instantiate(*tpl);
+    // A copy of a live copy, made while that one plays, binds to its own arm.
+    auto& three = s.instantiate(one);
     frames(15, 1.0 / 60.0);
 
     ASSERT_NE(one.transform().find("arm"), nullptr);
     ASSERT_NE(two.transform().find("arm"), nullptr);
     EXPECT_NEAR(one.transform().find("arm")->local_position().x, 5.0f, 1e-3f);
     EXPECT_NEAR(two.transform().find("arm")->local_position().x, 2.5f, 1e-3f);
+    ASSERT_NE(three.transform().find("arm"), nullptr);
+    EXPECT_NEAR(three.transform().find("arm")->local_position().x, 2.5f, 1e-3f);
     EXPECT_FLOAT_EQ(tpl->transform().find("arm")->local_position().x, 0);
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0], one.get_component<animation_player>());

@@ -393,7 +393,7 @@ TEST(FrameAllocation, SteadyFramesOfAnimationPlayersAllocateNothing) {
             auto& p = o.add_component<engine::animation_player>();
             p.add_clip(bob);
             p.add_clip(spin);
-            p.default_clip = "bob";
+            p.default_clip = bob->name;
             o.add_component<anim_driver>().player = &p;
         }
     });

@@ -5,6 +5,7 @@
 #include "engine/render/material.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -216,6 +217,37 @@ TEST_F(event_fixture, AnEventThatCrossFadesHandsOverWithoutHearingItsOwnFrameAga
     EXPECT_FALSE(player->is_playing("loop"));
 }
 
+TEST_F(anim_fixture, BadLengthsAndFrameTimesNeitherHangNorRunAway) {
+    testing::internal::CaptureStderr();
+    auto bad = clip("bad", -1.0f, wrap_mode::loop);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("counts as 0"), std::string::npos) << err;
+    EXPECT_EQ(bad->length(), 0.0f);
+    int fired = 0;
+    bad->add_event(3.0f, "late", [&](animation_player&) { ++fired; });
+    bad->animate("arm", anim_property::local_position_x, curve::constant(7));
+    auto held = clip("held", 1.0f, wrap_mode::hold);
+    held->add_event(1.0f, "end", [&](animation_player&) { ++fired; });
+    build([&](animation_player& p) {
+        p.add_clip(bad);
+        p.add_clip(held);
+    });
+    player->play("bad");
+    player->advance(1.0f);
+    player->advance(1.0f);
+    EXPECT_EQ(fired, 1); // an event beyond the end sits at the end
+    EXPECT_FLOAT_EQ(arm->local_position().x, 7);
+
+    player->play("held");
+    player->advance(std::numeric_limits<float>::quiet_NaN());
+    player->advance(-5.0f);
+    EXPECT_FLOAT_EQ(player->time(), 0);
+    for (int i = 0; i < 3; ++i)
+        player->advance(1.0f);
+    EXPECT_EQ(fired, 2); // a held end is passed once
+    EXPECT_TRUE(player->is_playing("held"));
+}
+
 TEST_F(anim_fixture, PlayGoesOnWithAPlayingClipAndRestartsOnlyAfterAStop) {
     auto c1 = clip("c", 1.0f, wrap_mode::loop);
     c1->animate("arm", anim_property::local_position_x, curve::linear(0, 0, 1, 10));
@@ -269,7 +301,7 @@ TEST_F(anim_fixture, TheDefaultClipPlaysOnEnableUnlessAnotherIsPlaying) {
     build([&](animation_player& p) {
         p.add_clip(idle);
         p.add_clip(other);
-        p.default_clip = "idle";
+        p.default_clip = idle->name;
     });
     EXPECT_TRUE(player->is_playing("idle"));
     frames(15, 1.0 / 60.0);
@@ -346,7 +378,7 @@ TEST_F(anim_fixture, UnscaledPlayersMoveWhileTheGameIsPaused) {
     engine::scene_object* second = nullptr;
     build([&](animation_player& p) {
         p.add_clip(c1);
-        p.default_clip = "c";
+        p.default_clip = c1->name;
     });
     second = &ctx.current_scene()->instantiate(*root);
     second->get_component<animation_player>()->unscaled = true;
@@ -367,7 +399,7 @@ TEST_F(anim_fixture, ACopyOfATemplateAnimatesItsOwnChildrenAndHearsItsOwnEvents)
         s.create_template("arm", &tpl->transform());
         auto& p = tpl->add_component<animation_player>();
         p.add_clip(c1);
-        p.default_clip = "wave";
+        p.default_clip = c1->name;
     });
     auto& s = *ctx.current_scene();
     auto& one = s.instantiate(*tpl);

@@ -2,6 +2,7 @@
 // global allocation functions with counting ones and runs the real game scene
 // plus a crowd of ticking components with running tasks, and a physics scene.
 #include "content/game_scene.h"
+#include "engine/anim/animation_player.h"
 #include "engine/core/component.h"
 #include "engine/core/context.h"
 #include "engine/core/interpolated_pose.h"
@@ -13,6 +14,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/prefs/preference_store.h"
+#include "engine/render/material.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
 #include "game/world/world_controller.h"
@@ -348,3 +350,61 @@ TEST(FrameAllocation, SteadyDrawingFramesWithInterpolatedPosesAllocateNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Animation: players looping, cross-fading back and forth, stopping and
+// starting again, with events and material tracks, every frame.
+class anim_driver : public engine::component_of<anim_driver> {
+public:
+    engine::animation_player* player = nullptr;
+    int frame = 0;
+    void update() override {
+        ++frame;
+        if (frame % 20 == 0) player->cross_fade(frame % 40 == 0 ? "bob" : "spin", 0.2f);
+        if (frame % 90 == 0) {
+            player->stop();
+            player->play("bob");
+        }
+    }
+};
+
+} // namespace
+
+TEST(FrameAllocation, SteadyFramesOfAnimationPlayersAllocateNothing) {
+    engine::context ctx(engine::preference_store::open_in_memory());
+    engine::material glow("glow", engine::shader_kind::unlit);
+    int events = 0;
+    auto bob = std::make_shared<engine::animation_clip>("bob", 0.5f, engine::wrap_mode::loop);
+    bob->animate("arm", engine::anim_property::local_position_y, engine::curve::ease_in_out(0, 0, 0.5f, 1));
+    bob->animate_material(glow, "_Fade", engine::anim_property::material_float,
+                          engine::curve::linear(0, 0, 0.5f, 1));
+    bob->add_event(0.25f, "tick", [&](engine::animation_player&) { ++events; });
+    auto spin = std::make_shared<engine::animation_clip>("spin", 1.0f, engine::wrap_mode::loop);
+    spin->animate("arm", engine::anim_property::local_euler_z, engine::curve::linear(0, 0, 1, 360));
+    spin->animate_material(glow, "_TintColor", engine::anim_property::material_color_a,
+                           engine::curve::constant(0.5f));
+    spin->animate_material(glow, "_MainTex", engine::anim_property::main_texture_offset_x,
+                           engine::curve::linear(0, 0, 1, 1));
+    ctx.register_scene("animated", [&](engine::scene& s) {
+        for (int i = 0; i < 20; ++i) {
+            engine::scene_object& o = s.create("animated");
+            s.create("arm", &o.transform());
+            auto& p = o.add_component<engine::animation_player>();
+            p.add_clip(bob);
+            p.add_clip(spin);
+            p.default_clip = bob->name;
+            o.add_component<anim_driver>().player = &p;
+        }
+    });
+    ASSERT_TRUE(ctx.load_scene("animated"));
+    for (int i = 0; i < 200; ++i)
+        ctx.run_frame(1.0 / 60);
+
+    const int events_before = events;
+    long before = g_allocations.load();
+    for (int i = 0; i < 300; ++i)
+        ctx.run_frame(1.0 / 60);
+    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_GT(events - events_before, 100); // the players really ran
+}

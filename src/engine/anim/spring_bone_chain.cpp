@@ -199,8 +199,11 @@ void spring_bone_chain::step_chain(chain& c, float h, int substeps) {
                 const vec3 kick = s == 1 ? velocity_change : vec3(0.0f);
                 const vec3 x_before = x;
                 const vec3 v_before = v;
+                // Carried along with the root first, so the spring only
+                // answers what the bone did not follow.
+                x += root_velocity * h;
                 v = (v - kick + (kp * (home - x) + g) * h) * keep_p;
-                x += (v + root_velocity) * h;
+                x += v * h;
                 const vec3 off = x - home;
                 const float len = glm::length(off);
                 if (len > max_offset) {

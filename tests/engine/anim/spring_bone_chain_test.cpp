@@ -92,36 +92,48 @@ struct tail_rig {
 // --- swing and settle --------------------------------------------------------
 
 TEST(SpringBoneChain, ATailLagsASidewaysStartSwingsBackAtTheStopAndSettles) {
-    tail_rig r;
-    const vec3 rest = r.tip_from_boat();
-    ASSERT_FLOAT_EQ(rest.y, 1.5f);
+    for (const float max_offset : {0.05f, 0.0f}) {
+        // With its bones pinned in place, like an ear, only their turn swings.
+        SCOPED_TRACE(max_offset);
+        tail_rig r([max_offset](spring_bone_chain::chain& c) { c.max_offset = max_offset; });
+        const vec3 rest = r.tip_from_boat();
+        ASSERT_FLOAT_EQ(rest.y, 1.5f);
 
-    float lag = 0, overshoot = 0, worst_offset = 0, worst_angle = 0;
-    const auto watch = [&] {
-        lag = std::min(lag, r.tip_from_boat().x);
-        overshoot = std::max(overshoot, r.tip_from_boat().x);
-        worst_offset = std::max(worst_offset, r.worst_offset());
-        worst_angle = std::max(worst_angle, r.worst_angle());
-    };
-    // A frame at rest first: right after a reset the root's motion counts as under way.
-    r.f.frames(1, frame);
-    r.sail({3.0f, 0.0f, 0.0f}, 0.5, watch);
-    EXPECT_LT(lag, -0.1f) << "going right, the tip trails to the left";
-    overshoot = 0;
-    r.sail({0.0f, 0.0f, 0.0f}, 4.0, watch);
-    EXPECT_GT(overshoot, 0.1f) << "at the stop it swings on past its rest";
+        float lag = 0, overshoot = 0, worst_offset = 0, worst_angle = 0;
+        const auto watch = [&] {
+            lag = std::min(lag, r.tip_from_boat().x);
+            overshoot = std::max(overshoot, r.tip_from_boat().x);
+            worst_offset = std::max(worst_offset, r.worst_offset());
+            worst_angle = std::max(worst_angle, r.worst_angle());
+        };
+        // A frame at rest first: right after a reset the root's motion counts as under way.
+        r.f.frames(1, frame);
+        r.sail({3.0f, 0.0f, 0.0f}, 0.5, watch);
+        EXPECT_LT(lag, -0.1f) << "going right, the tip trails to the left";
+        overshoot = 0;
+        r.sail({0.0f, 0.0f, 0.0f}, 4.0, watch);
+        EXPECT_GT(overshoot, 0.1f) << "at the stop it swings on past its rest";
 
-    const spring_bone_chain::chain& c = r.chain();
-    EXPECT_LE(worst_offset, c.max_offset + 1e-5f);
-    EXPECT_LE(worst_angle, c.max_angle + 0.01f);
-    const vec3 settled = r.tip_from_boat();
-    EXPECT_NEAR(settled.x, rest.x, 1e-3f);
-    EXPECT_NEAR(settled.y, rest.y, 1e-3f);
-    EXPECT_NEAR(settled.z, rest.z, 1e-3f);
-    for (const spring_bone_chain::bone& b : c.bones) {
-        EXPECT_LT(glm::length(b.position.velocity), 1e-2f);
-        EXPECT_LT(glm::length(b.rotation.angular_velocity), 1e-2f);
+        const spring_bone_chain::chain& c = r.chain();
+        EXPECT_LE(worst_offset, c.max_offset + 1e-5f);
+        EXPECT_LE(worst_angle, c.max_angle + 0.01f);
+        const vec3 settled = r.tip_from_boat();
+        EXPECT_NEAR(settled.x, rest.x, 1e-3f);
+        EXPECT_NEAR(settled.y, rest.y, 1e-3f);
+        EXPECT_NEAR(settled.z, rest.z, 1e-3f);
+        for (const spring_bone_chain::bone& b : c.bones) {
+            EXPECT_LT(glm::length(b.position.velocity), 1e-2f);
+            EXPECT_LT(glm::length(b.rotation.angular_velocity), 1e-2f);
+        }
     }
+}
+
+TEST(SpringBoneChain, ASteadyCourseLeavesTheTailAtRest) {
+    tail_rig r;
+    r.f.frames(1, frame);
+    r.sail({0.5f, 2.0f, 0.0f}, 6.0);
+    EXPECT_NEAR(r.tip_from_boat().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(r.tip_from_boat().y, 1.5f, 1e-3f) << "neither trailing nor leading";
 }
 
 TEST(SpringBoneChain, ASteadyCourseAndGravityHoldAStillPoseOnceSettled) {
@@ -251,6 +263,18 @@ TEST(SpringBoneChain, LimitsHoldWhateverTheFrameTime) {
             EXPECT_LE(r.worst_angle(), r.chain().max_angle + 0.05f);
         }
     }
+}
+
+TEST(SpringBoneChain, AHitchIsSimulatedAsTheLongestFrame) {
+    std::vector<vec3> tips;
+    for (float dt : {10.0f, spring_bone_chain::max_frame_time}) {
+        tail_rig r;
+        r.springs->simulate(frame);
+        r.boat->transform().set_position({0.2f, 0.0f, 0.0f});
+        r.springs->simulate(dt);
+        tips.push_back(r.tail.back()->transform().position());
+    }
+    EXPECT_EQ(tips[0], tips[1]);
 }
 
 TEST(SpringBoneChain, BadSettingsNeverBreakTheChain) {

@@ -3,6 +3,7 @@
 // plus a crowd of ticking components with running tasks, and a physics scene.
 #include "content/game_scene.h"
 #include "engine/anim/animation_player.h"
+#include "engine/anim/spring_bone_chain.h"
 #include "engine/core/component.h"
 #include "engine/core/context.h"
 #include "engine/core/interpolated_pose.h"
@@ -17,6 +18,7 @@
 #include "engine/render/material.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
+#include "game/ui/reset_jiggle_bones.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
 
@@ -101,6 +103,23 @@ TEST(FrameAllocation, SteadyStateFramesOfTheGameSceneAllocateNothing) {
         content::build_game_scene(s);
         for (int i = 0; i < 200; ++i)
             s.create("busy").add_component<busy>();
+        // Swinging tails on moving roots, listed with the world controller.
+        for (int i = 0; i < 20; ++i) {
+            engine::scene_object& root = s.create("tailed");
+            root.add_component<busy>();
+            auto& springs = root.add_component<engine::spring_bone_chain>();
+            engine::spring_bone_chain::chain c;
+            c.bones.emplace_back().target = &root.transform();
+            engine::transform* parent = &root.transform();
+            for (int k = 0; k < 3; ++k) {
+                engine::scene_object& bone = s.create("tail", parent);
+                bone.transform().set_local_position({0.0f, 0.4f, 0.0f});
+                c.bones.emplace_back().target = &bone.transform();
+                parent = &bone.transform();
+            }
+            springs.chains.push_back(c);
+            root.add_component<game::reset_jiggle_bones>();
+        }
     });
     ASSERT_TRUE(ctx.load_scene("game+crowd"));
     for (int i = 0; i < 120; ++i)

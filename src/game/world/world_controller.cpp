@@ -9,12 +9,14 @@
 #include "game/services/analytic.h"
 #include "game/ui/fx_controller.h"
 #include "game/ui/items_list.h"
+#include "game/ui/reset_jiggle_bones.h"
 #include "game/world/atmosphere_preset.h"
 #include "game/world/pool_controller.h"
 #include "game/world/world_part.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <glm/geometric.hpp>
 #include <string>
@@ -357,7 +359,8 @@ void world_controller::add_forward_fishes() {
 }
 
 void world_controller::RESET_BB() {
-    // The spring-bone chains in `reset_jiggle_boneses` are reset here once they land.
+    for (std::size_t i = 0; i < reset_jiggle_boneses.size(); ++i)
+        if (reset_jiggle_bones* r = reset_jiggle_boneses[i].get()) r->reset();
 }
 
 } // namespace game

@@ -1,4 +1,5 @@
 #include "../game_fixture.h"
+#include "engine/anim/spring_bone_chain.h"
 #include "engine/core/random.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/render/shader_globals.h"
@@ -6,6 +7,7 @@
 #include "engine/services/analytics_service.h"
 #include "game/services/analytic.h"
 #include "game/ui/fx_controller.h"
+#include "game/ui/reset_jiggle_bones.h"
 #include "game/world/pool_controller.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
@@ -567,6 +569,30 @@ TEST(WorldControllerShift, MovesLiveParticlesAFlyingStarAndTheHeroPosition) {
     EXPECT_FLOAT_EQ(p.z, -3.0f);
     EXPECT_FLOAT_EQ(r.fishes->transform().position().y, 40.0f);
     EXPECT_FLOAT_EQ(y_of(r.star), 9.0f);
+}
+
+TEST(WorldControllerShift, LeavesTheSpringBonesOfTheVesselStill) {
+    world_rig r;
+    engine::scene_object& ear = r.f.scene().create("ear", &r.cat->transform());
+    ear.transform().set_local_position({0.0f, 0.4f, 0.0f});
+    auto& springs = r.cat->add_component<engine::spring_bone_chain>();
+    engine::spring_bone_chain::chain c;
+    c.bones.emplace_back().target = &r.cat->transform();
+    c.bones.emplace_back().target = &ear.transform();
+    springs.chains.push_back(c);
+    r.cat->add_component<game::reset_jiggle_bones>();
+    r.cat->transform().set_position({0.0f, 37.0f, 0.0f});
+    r.f.frames(5);
+    ASSERT_EQ(r.WORLD->reset_jiggle_boneses.size(), 1u);
+
+    r.WORLD->parts[0]->transform().set_position({0.0f, 36.0f, 0.0f});
+    r.WORLD->offset_world();
+    ASSERT_FLOAT_EQ(y_of(r.cat), 2.0f);
+    for (int i = 0; i < 30; ++i) {
+        r.f.frames(1);
+        EXPECT_NEAR(ear.transform().position().y, 2.4f, 1e-5f);
+        EXPECT_NEAR(ear.transform().position().x, 0.0f, 1e-5f);
+    }
 }
 
 // --- fish schools ------------------------------------------------------------

@@ -51,7 +51,9 @@ void lable_controller::update() {
     const float rate = menu_hides() ? -0.825f : 0.75f;
     phase = std::clamp(phase + ctx().time.unscaled_delta_time * rate, -1.0f, 1.0f);
     set_alpha();
-    if (alpha_go <= 0.01f && phase <= 0.0f) object().set_active(false);
+    // Only a label on its way out switches off: one waiting below 0 to come
+    // in (a bonus level's start) would otherwise vanish before it showed.
+    if (rate < 0 && alpha_go <= 0.01f && phase <= 0.0f) object().set_active(false);
 }
 
 void lable_controller::set_alpha() {

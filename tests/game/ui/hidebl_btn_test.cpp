@@ -50,8 +50,12 @@ TEST_F(SlidingButton, StartsHiddenAndSlidesInWhileItsButtonIsEnabled) {
     EXPECT_FLOAT_EQ(y(), -250);
 
     btn->set_enabled(true);
+    // Two chained eases: the first frame moves the target 18.75 units, the
+    // follower 10/64 of that, the button 10/64 of the follower's lead.
+    frames(1);
+    EXPECT_NEAR(y(), -250 + 18.75f * (10.0f / 64) * (10.0f / 64), 1e-3f);
     float last = y();
-    for (int i = 0; i < 128; ++i) {
+    for (int i = 1; i < 128; ++i) {
         frames(1);
         // An ease: always toward the rest position, never past it.
         EXPECT_GE(y(), last);

@@ -1,3 +1,4 @@
+#include "../../engine/ui/ui_fixture.h"
 #include "../game_fixture.h"
 #include "engine/core/curve.h"
 #include "engine/core/gradient.h"
@@ -271,6 +272,31 @@ TEST_F(Props, AComponentSwitchedInactiveIsSkippedAndMissingPiecesAreQuiet) {
     EXPECT_FLOAT_EQ(go->transform().local_position().x, 5);
     f->frames(5, step);
     EXPECT_EQ(lone->transform().local_position(), glm::vec3(0));
+}
+
+} // namespace
+
+namespace {
+
+// On a canvas the start is where the layout shows the element, although
+// nothing has been laid out before the first frame.
+TEST(UiTween, MoveStartsFromTheLaidOutPlace) {
+    test::ui_scene ui;
+    engine::rect_transform* rt = nullptr;
+    twik* tw = nullptr;
+    ui.build(1080, 1920, [&](test::ui_scene& u, engine::scene&) {
+        rt = &u.element("banner", {0, 0}, {0, 0}, {200, 300}, {100, 50});
+        tw = &rt->object().add_component<twik>();
+        tw->speed = 2;
+        rt->object().add_component<twik_move>().Ymove = engine::curve::linear(0, 0, 1, 100);
+    });
+    ui.f.frames(40, step);
+    EXPECT_FLOAT_EQ(tw->phase, 1);
+    EXPECT_NEAR(rt->anchored_position.x, 200, 1e-3f);
+    EXPECT_NEAR(rt->anchored_position.y, 400, 1e-3f);
+    tw->phase = 0;
+    ui.f.frames(16, step);
+    EXPECT_NEAR(rt->anchored_position.y, 350, 1e-3f);
 }
 
 } // namespace

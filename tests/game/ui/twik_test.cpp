@@ -215,7 +215,7 @@ TEST_F(Tween, AnEndEventThatRewindsTheDriverIsNotOverruledByTheLoop) {
     EXPECT_EQ(ends, 2);
 }
 
-TEST_F(Tween, CopiesOfATemplateEachDriveTheirOwnObject) {
+TEST_F(Tween, CopiesEachDriveTheirOwnObject) {
     engine::scene_object* a = nullptr;
     engine::scene_object* b = nullptr;
     f = std::make_unique<test::game_fixture>(
@@ -225,14 +225,18 @@ TEST_F(Tween, CopiesOfATemplateEachDriveTheirOwnObject) {
             t.speed = 2;
             tpl.add_component<twik_move>().Xmove = engine::curve::linear(0, 0, 1, 10);
             a = &s.instantiate(tpl);
-            b = &s.instantiate(tpl);
         });
+    f->frames(8, step);
+    // A copy of a live, prepared driver (a pool filling from a live object).
+    b = &f->scene().instantiate(*a);
     b->get_component<twik>()->speed = 1;
     f->frames(16, step);
-    EXPECT_EQ(a->get_component<twik>()->twikers.size(), 1u);
-    EXPECT_EQ(b->get_component<twik>()->twikers.size(), 1u);
-    EXPECT_FLOAT_EQ(a->transform().local_position().x, 5);
-    EXPECT_FLOAT_EQ(b->transform().local_position().x, 2.5f);
+    ASSERT_EQ(a->get_component<twik>()->twikers.size(), 1u);
+    ASSERT_EQ(b->get_component<twik>()->twikers.size(), 1u);
+    EXPECT_EQ(b->get_component<twik>()->twikers[0].get(), b->get_component<twik_move>());
+    EXPECT_FLOAT_EQ(a->transform().local_position().x, 7.5f);
+    // It starts where the original stood when copied.
+    EXPECT_FLOAT_EQ(b->transform().local_position().x, 2.5f + 2.5f);
 }
 
 } // namespace

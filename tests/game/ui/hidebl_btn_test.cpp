@@ -62,7 +62,9 @@ TEST_F(SlidingButton, StartsHiddenAndSlidesInWhileItsButtonIsEnabled) {
         EXPECT_LE(y(), 50);
         last = y();
         // A quarter of a second of game time for the hide phase.
-        if (i == 15) EXPECT_FLOAT_EQ(hb->hide_phase(), 0);
+        if (i == 15) {
+            EXPECT_FLOAT_EQ(hb->hide_phase(), 0);
+        }
     }
     EXPECT_NEAR(y(), 50, 0.01f);
     EXPECT_FLOAT_EQ(go->transform().local_position().x, 100);

@@ -109,7 +109,9 @@ TEST_F(TitleLabel, FadesInInTheMenuStateAndOutOnceTheRunStarts) {
     while (label->active_self() && frames_on < 1000) {
         frames(1);
         ++frames_on;
-        if (label->active_self()) EXPECT_TRUE(lc->fade_phase() > 0 || lc->alpha() > 0.01f);
+        if (label->active_self()) {
+            EXPECT_TRUE(lc->fade_phase() > 0 || lc->alpha() > 0.01f);
+        }
     }
     EXPECT_FALSE(label->active_self());
     EXPECT_LE(lc->fade_phase(), 0);

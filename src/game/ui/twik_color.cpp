@@ -23,8 +23,6 @@ void twik_color::prepare() {
 
 void twik_color::add_childs(engine::transform* PTR) {
     if (!PTR) return;
-    // By index: a child list is never changed by colouring, but stay safe
-    // against a designer callback reparenting during preparation.
     for (std::size_t i = 0; i < PTR->children().size(); ++i) {
         engine::transform* child = PTR->children()[i];
         add_part(child);

@@ -16,9 +16,21 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/text_label.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_text.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
+#include "game/ui/hidebl_btn.h"
+#include "game/ui/lable_controller.h"
 #include "game/ui/reset_jiggle_bones.h"
+#include "game/ui/twik.h"
+#include "game/ui/twik_color.h"
+#include "game/ui/twik_move.h"
+#include "game/ui/twik_rot.h"
+#include "game/ui/twik_scale.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
 
@@ -366,6 +378,77 @@ TEST(FrameAllocation, SteadyDrawingFramesWithInterpolatedPosesAllocateNothing) {
     frames(300);
     EXPECT_EQ(g_allocations.load() - before, 0);
     EXPECT_NE(seen, 0.0f);
+}
+
+// Interface motion: looping tweens on every kind of target, buttons sliding
+// in and out as they are switched, drivers restarted by re-enabling and by
+// writing their phase, and the title label fading.
+TEST(FrameAllocation, SteadyTweensSlidingButtonsAndTheTitleFadeAllocateNothing) {
+    engine::context ctx(engine::preference_store::open_in_memory());
+    engine::material title("title", engine::shader_kind::text, engine::blend_mode::alpha);
+    engine::material tint("tint");
+    std::vector<game::twik*> drivers;
+    std::vector<engine::ui_button*> buttons;
+    game::lable_controller* label = nullptr;
+    int ends = 0;
+    ctx.register_scene("tweens", [&](engine::scene& s) {
+        for (int i = 0; i < 20; ++i) {
+            engine::scene_object& o = s.create("pulse");
+            auto& tw = o.add_component<game::twik>();
+            tw.speed = 3;
+            tw.loop = i % 2 == 0;
+            tw.ev_on_end.add([&ends] { ++ends; });
+            o.add_component<engine::ui_image>();
+            o.add_component<engine::ui_text>();
+            s.create("label", &o.transform()).add_component<engine::text_label>();
+            s.create("mesh", &o.transform()).add_component<engine::mesh_renderer>().material = &tint;
+            auto& c = o.add_component<game::twik_color>();
+            c.affect_child = true;
+            c.Gradient = engine::gradient::between({1, 0, 0, 1}, {0, 0, 1, 0});
+            auto& mv = o.add_component<game::twik_move>();
+            mv.Xmove = engine::curve::linear(0, 0, 1, 2);
+            mv.Ymove = engine::curve::ease_in_out(0, 0, 1, 1);
+            o.add_component<game::twik_rot>().angle = engine::curve::linear(0, 0, 1, 90);
+            auto& sc = o.add_component<game::twik_scale>();
+            sc.Xscale = engine::curve::linear(0, 0, 1, 0.5f);
+            sc.scale_Y_by_X = sc.scale_Z_by_X = true;
+            drivers.push_back(&tw);
+
+            engine::scene_object& b = s.create("button");
+            auto& btn = b.add_component<engine::ui_button>();
+            auto& hb = b.add_component<game::hidebl_btn>();
+            hb.TR = &b.transform();
+            hb.BTN = &btn;
+            hb.hideoffset = {0, -300, 0};
+            hb.AC = engine::curve::ease_in_out(0, 0, 1, 1);
+            buttons.push_back(&btn);
+        }
+        engine::scene_object& l = s.create("LABLE");
+        label = &l.add_component<game::lable_controller>();
+        label->TR = &l.transform();
+        label->MAT = &title;
+        label->AC = engine::curve::linear(0, 0, 1, 1);
+    });
+    ASSERT_TRUE(ctx.load_scene("tweens"));
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            ctx.run_frame(1.0 / 60);
+            const std::size_t k = static_cast<std::size_t>(i) % drivers.size();
+            if (i % 7 == 0) buttons[k]->set_enabled(!buttons[k]->enabled());
+            if (i % 11 == 0) {
+                drivers[k]->set_enabled(false);
+                drivers[k]->set_enabled(true);
+            }
+            if (i % 13 == 0) drivers[(k + 1) % drivers.size()]->phase = 0;
+        }
+    };
+    frames(120);
+    const int ends_before = ends;
+    long before = g_allocations.load();
+    frames(300);
+    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_GT(ends - ends_before, 100);
+    EXPECT_TRUE(label->object().active_self());
 }
 
 } // namespace

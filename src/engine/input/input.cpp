@@ -145,12 +145,9 @@ bool input_state::pad_connect(std::int32_t id) {
 void input_state::pad_disconnect(std::int32_t id) {
     pad_slot* p = find_pad(id);
     if (!p) return;
-    p->used = false;
+    p->used = false; // its buttons no longer count; a reconnect starts afresh
     for (std::size_t b = 0; b < button_count; ++b)
-        if (p->held[b]) {
-            p->held[b] = false;
-            refresh_button(static_cast<pad_button>(b));
-        }
+        if (p->held[b]) refresh_button(static_cast<pad_button>(b));
 }
 
 void input_state::pad_press(std::int32_t id, pad_button b) {

@@ -94,7 +94,7 @@ TEST_F(PadHotplug, APadPluggedInPushesAndOnePulledOutMidPressLeavesNothingHeld) 
         }
     }
 
-    // Pulled out while the shoulder is down: SDL sends no release for it.
+    // Pulled out while the shoulder is down.
     SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);
     poll();
     ASSERT_TRUE(in.held(engine::key::right));

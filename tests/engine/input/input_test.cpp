@@ -149,6 +149,10 @@ TEST(PadInput, PullingAPadOutReleasesWhatItHeldAndLeavesTheOtherPadAlone) {
     in.pad_press(7, pad_button::dpad_left);
     EXPECT_TRUE(in.held(key::left));
     EXPECT_FALSE(in.held(key::right));
+    in.pad_press(9, pad_button::right_shoulder);
+    in.pad_release(9, pad_button::right_shoulder);
+    EXPECT_FALSE(in.pad_held(pad_button::right_shoulder));
+    EXPECT_FALSE(in.held(key::right));
 }
 
 TEST(PadInput, TwoPadsOnOneButtonAreOnePressHeldUntilTheLastLetsGo) {

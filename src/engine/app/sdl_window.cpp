@@ -316,6 +316,7 @@ void sdl_window::pad_removed(std::int32_t instance_id, input_state& in) {
             SDL_GameControllerClose(p.controller);
             p = open_pad{};
             in.pad_disconnect(instance_id);
+            pads_full_logged_ = false; // a slot is free again
             return;
         }
 }

@@ -380,6 +380,15 @@ void sdl_window::poll(input_state& in, std::int64_t frame) {
         case SDL_MOUSEMOTION:
             in.pointer_move(to_pixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             break;
+        case SDL_JOYDEVICEADDED:
+            // Said once, so a player whose stick does nothing learns why.
+            if (!SDL_IsGameController(e.jdevice.which)) {
+                const char* name = SDL_JoystickNameForIndex(e.jdevice.which);
+                log_info(
+                    "input: ", name && *name ? name : "a joystick",
+                    " is not a known game controller and is not used (SDL_GAMECONTROLLERCONFIG can map it)");
+            }
+            break;
         case SDL_CONTROLLERDEVICEADDED:
             pad_added(e.cdevice.which, in);
             break;

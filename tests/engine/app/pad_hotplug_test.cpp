@@ -148,6 +148,21 @@ TEST_F(PadHotplug, TwoPadsBothSteerAndEachIsClosedOnItsOwn) {
     EXPECT_FALSE(in.held(engine::key::right));
 }
 
+TEST_F(PadHotplug, AJoystickWithoutAControllerLayoutIsNamedAndLeftAlone) {
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_FLIGHT_STICK, 2, 3, 0);
+    if (index < 0) GTEST_SKIP() << "no virtual joysticks here: " << SDL_GetError();
+    testing::internal::CaptureStderr();
+    poll();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(in.pads_connected(), 0);
+    EXPECT_NE(log.find("[info] input: Virtual Flight Stick is not a known game controller"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("connected"), std::string::npos) << log;
+    SDL_JoystickDetachVirtual(index);
+    poll();
+}
+
 // SDL announces the pads already plugged in when the window starts it.
 TEST(PadAtStart, APadPluggedInBeforeTheWindowOpensIsOpenedWithIt) {
     [[maybe_unused]] test::leak_check_pause pause;

@@ -52,6 +52,7 @@ TEST(GameCommandLine, BadOptionsAreRefusedBeforeAnythingIsCreated) {
     const bad_case cases[] = {
         {{"--input", "12:left;oops"}, "--input: expected FRAME:ACTION"},
         {{"--headless", "--frames", "5", "--input", "3:no-such-key"}, "unknown key 'no-such-key'"},
+        {{"--headless", "--frames", "5", "--input", "3:pad_a;4:+pad_jump"}, "unknown pad button 'pad_jump'"},
         {{"--frame-times", (dir.path / "missing.txt").string()}, "cannot read"},
         {{"--frame-times", dir.path.string()}, "is a folder"},
         {{"--frame-times", track("empty.txt", "# nothing\n\n")}, "holds no frame times"},

@@ -61,9 +61,58 @@ bool map_key(SDL_Keycode code, key& out) {
     }
 }
 
+bool map_pad_button(int button, pad_button& out) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+        out = pad_button::a;
+        return true;
+    case SDL_CONTROLLER_BUTTON_B:
+        out = pad_button::b;
+        return true;
+    case SDL_CONTROLLER_BUTTON_X:
+        out = pad_button::x;
+        return true;
+    case SDL_CONTROLLER_BUTTON_Y:
+        out = pad_button::y;
+        return true;
+    case SDL_CONTROLLER_BUTTON_BACK:
+        out = pad_button::back;
+        return true;
+    case SDL_CONTROLLER_BUTTON_START:
+        out = pad_button::start;
+        return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        out = pad_button::left_shoulder;
+        return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        out = pad_button::right_shoulder;
+        return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        out = pad_button::dpad_up;
+        return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        out = pad_button::dpad_down;
+        return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        out = pad_button::dpad_left;
+        return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        out = pad_button::dpad_right;
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* pad_name(SDL_GameController* controller) {
+    const char* name = SDL_GameControllerName(controller);
+    return name && *name ? name : "unnamed controller";
+}
+
 } // namespace
 
 sdl_window::~sdl_window() {
+    close_pads();
     if (gl_) SDL_GL_DeleteContext(gl_);
     if (window_) SDL_DestroyWindow(window_);
     if (sdl_started_) SDL_Quit();
@@ -136,6 +185,9 @@ bool sdl_window::open(const std::string& title, const window_request& request, s
             std::string(no_display_message) + " (SDL found only its " + (driver ? driver : "?") + " driver)";
         return false;
     }
+    // The keyboard and the screen still play without pads.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        log_warning("input: no game controllers (", SDL_GetError(), ")");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -230,6 +282,53 @@ void sdl_window::toggle_fullscreen() {
     SDL_SetWindowFullscreen(window_, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+void sdl_window::pad_added(int device_index, input_state& in) {
+    SDL_GameController* controller = SDL_GameControllerOpen(device_index);
+    if (!controller) {
+        log_warning("input: cannot open game controller ", device_index, ": ", SDL_GetError());
+        return;
+    }
+    const std::int32_t id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    for (const open_pad& p : pads_)
+        if (p.controller && p.id == id) {
+            // Already open (SDL can announce a pad twice at start); drop the
+            // extra reference.
+            SDL_GameControllerClose(controller);
+            return;
+        }
+    auto slot = std::find_if(pads_.begin(), pads_.end(), [](const open_pad& p) { return !p.controller; });
+    if (slot == pads_.end() || !in.pad_connect(id)) {
+        if (!pads_full_logged_)
+            log_warning("input: ", pad_name(controller), " ignored; ", input_state::max_pads,
+                        " game controllers are connected already");
+        pads_full_logged_ = true;
+        SDL_GameControllerClose(controller);
+        return;
+    }
+    *slot = open_pad{controller, id};
+    log_info("input: game controller connected: ", pad_name(controller));
+}
+
+void sdl_window::pad_removed(std::int32_t instance_id, input_state& in) {
+    for (open_pad& p : pads_)
+        if (p.controller && p.id == instance_id) {
+            log_info("input: game controller disconnected: ", pad_name(p.controller));
+            SDL_GameControllerClose(p.controller);
+            p = open_pad{};
+            in.pad_disconnect(instance_id);
+            pads_full_logged_ = false; // a slot is free again
+            return;
+        }
+}
+
+void sdl_window::close_pads() {
+    for (open_pad& p : pads_)
+        if (p.controller) {
+            SDL_GameControllerClose(p.controller);
+            p = open_pad{};
+        }
+}
+
 void sdl_window::poll(input_state& in, std::int64_t frame) {
     context& ctx = ctx_;
     refresh_size();
@@ -281,6 +380,37 @@ void sdl_window::poll(input_state& in, std::int64_t frame) {
         case SDL_MOUSEMOTION:
             in.pointer_move(to_pixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             break;
+        case SDL_JOYDEVICEADDED:
+            // Said once, so a player whose stick does nothing learns why.
+            if (!SDL_IsGameController(e.jdevice.which)) {
+                const char* name = SDL_JoystickNameForIndex(e.jdevice.which);
+                log_info(
+                    "input: ", name && *name ? name : "a joystick",
+                    " is not a known game controller and is not used (SDL_GAMECONTROLLERCONFIG can map it)");
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            pad_added(e.cdevice.which, in);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            pad_removed(e.cdevice.which, in);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            pad_button b;
+            if (!map_pad_button(e.cbutton.button, b)) break;
+            // Buttons of a pad that could not be opened (all slots taken)
+            // are not ours to count.
+            const bool ours = std::any_of(pads_.begin(), pads_.end(), [&](const open_pad& p) {
+                return p.controller && p.id == e.cbutton.which;
+            });
+            if (!ours) break;
+            if (e.type == SDL_CONTROLLERBUTTONDOWN)
+                in.pad_press(e.cbutton.which, b);
+            else
+                in.pad_release(e.cbutton.which, b);
+            break;
+        }
         case SDL_MOUSEWHEEL:
             in.add_wheel(static_cast<float>(e.wheel.y));
             break;

@@ -2,10 +2,13 @@
 
 #include "engine/input/input.h"
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 struct SDL_Window;
+struct _SDL_GameController;
 typedef void* SDL_GLContext;
 
 namespace engine {
@@ -52,7 +55,8 @@ private:
 
 // The desktop window with its OpenGL 3.3 core context. As the input source it
 // turns SDL events into input, focus and resize; a script, when attached,
-// adds its events on top.
+// adds its events on top. Game controllers are opened as they are plugged in
+// (those present at start arrive the same way) and closed when pulled out.
 class sdl_window : public input_source {
 public:
     explicit sdl_window(context& ctx) : ctx_(ctx) {}
@@ -84,6 +88,14 @@ public:
 
 private:
     void refresh_size();
+    void pad_added(int device_index, input_state& in);
+    void pad_removed(std::int32_t instance_id, input_state& in);
+    void close_pads();
+
+    struct open_pad {
+        _SDL_GameController* controller = nullptr;
+        std::int32_t id = -1;
+    };
     context& ctx_;
     renderer* renderer_ = nullptr;
     input_source* script_ = nullptr;
@@ -94,6 +106,8 @@ private:
     vsync_check vsync_check_{1.0 / 60.0};
     bool sdl_started_ = false;
     long long primary_finger_ = -1;
+    std::array<open_pad, input_state::max_pads> pads_{};
+    bool pads_full_logged_ = false;
 };
 
 } // namespace engine

@@ -11,6 +11,10 @@ constexpr std::string_view names[] = {"left",   "right", "up",    "down",    "a"
                                       "escape", "tab",   "enter", "page_up", "page_down", "f11", "n"};
 static_assert(std::size(names) == static_cast<std::size_t>(key::count));
 
+constexpr std::string_view button_names[] = {
+    "a", "b", "x", "y", "back", "start", "left_shoulder", "right_shoulder", "up", "down", "left", "right"};
+static_assert(std::size(button_names) == static_cast<std::size_t>(pad_button::count));
+
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
         s.remove_prefix(1);
@@ -41,24 +45,128 @@ bool key_from_name(std::string_view name, key& out) {
     return false;
 }
 
+std::string_view pad_button_name(pad_button b) {
+    auto i = static_cast<std::size_t>(b);
+    return i < std::size(button_names) ? button_names[i] : "?";
+}
+
+bool pad_button_from_name(std::string_view name, pad_button& out) {
+    for (std::size_t i = 0; i < std::size(button_names); ++i)
+        if (button_names[i] == name) {
+            out = static_cast<pad_button>(i);
+            return true;
+        }
+    return false;
+}
+
+input_state::input_state() {
+    bindings_.fill(key::count);
+    // The boat is pushed with the shoulders or the d-pad. A is the button a
+    // player presses to start, and every push has a side: it pushes right,
+    // like Right Arrow. B and Back back out, like Escape.
+    bindings_[index(pad_button::left_shoulder)] = key::left;
+    bindings_[index(pad_button::dpad_left)] = key::left;
+    bindings_[index(pad_button::right_shoulder)] = key::right;
+    bindings_[index(pad_button::dpad_right)] = key::right;
+    bindings_[index(pad_button::a)] = key::right;
+    bindings_[index(pad_button::dpad_up)] = key::up;
+    bindings_[index(pad_button::dpad_down)] = key::down;
+    bindings_[index(pad_button::b)] = key::escape;
+    bindings_[index(pad_button::back)] = key::escape;
+}
+
 void input_state::begin_frame() {
     went_down_.fill(false);
+    pad_went_down_.fill(false);
     pointer_went_down_ = false;
     pointer_went_up_ = false;
     wheel_ = 0;
 }
 
 void input_state::press(key k) {
-    if (!held_[index(k)]) went_down_[index(k)] = true;
-    held_[index(k)] = true;
+    keyboard_held_[index(k)] = true;
+    last_device_ = input_device::keyboard;
+    refresh_key(k);
 }
 
 void input_state::release(key k) {
-    held_[index(k)] = false;
+    keyboard_held_[index(k)] = false;
+    refresh_key(k);
+}
+
+void input_state::refresh_key(key k) {
+    bool now = keyboard_held_[index(k)];
+    for (std::size_t b = 0; b < button_count && !now; ++b)
+        now = bindings_[b] == k && pad_held_[b];
+    if (now && !held_[index(k)]) went_down_[index(k)] = true;
+    held_[index(k)] = now;
+}
+
+void input_state::refresh_button(pad_button b) {
+    bool now = false;
+    for (const pad_slot& p : pads_)
+        now = now || (p.used && p.held[index(b)]);
+    if (now && !pad_held_[index(b)]) pad_went_down_[index(b)] = true;
+    pad_held_[index(b)] = now;
+    if (bindings_[index(b)] != key::count) refresh_key(bindings_[index(b)]);
+}
+
+void input_state::bind_pad_button(pad_button b, key k) {
+    if (b >= pad_button::count) return;
+    if (k > key::count) k = key::count;
+    const key old = bindings_[index(b)];
+    bindings_[index(b)] = k;
+    // The old key must not stay held by a button no longer bound to it.
+    if (old != key::count) refresh_key(old);
+    if (k != key::count) refresh_key(k);
+}
+
+int input_state::pads_connected() const {
+    return static_cast<int>(
+        std::count_if(pads_.begin(), pads_.end(), [](const pad_slot& p) { return p.used; }));
+}
+
+input_state::pad_slot* input_state::find_pad(std::int32_t id) {
+    for (pad_slot& p : pads_)
+        if (p.used && p.id == id) return &p;
+    return nullptr;
+}
+
+bool input_state::pad_connect(std::int32_t id) {
+    if (find_pad(id)) return true;
+    for (pad_slot& p : pads_)
+        if (!p.used) {
+            p = pad_slot{true, id, {}};
+            return true;
+        }
+    return false;
+}
+
+void input_state::pad_disconnect(std::int32_t id) {
+    pad_slot* p = find_pad(id);
+    if (!p) return;
+    p->used = false; // its buttons no longer count; a reconnect starts afresh
+    for (std::size_t b = 0; b < button_count; ++b)
+        if (p->held[b]) refresh_button(static_cast<pad_button>(b));
+}
+
+void input_state::pad_press(std::int32_t id, pad_button b) {
+    if (b >= pad_button::count || !pad_connect(id)) return;
+    find_pad(id)->held[index(b)] = true;
+    last_device_ = input_device::pad;
+    refresh_button(b);
+}
+
+void input_state::pad_release(std::int32_t id, pad_button b) {
+    pad_slot* p = find_pad(id);
+    if (b >= pad_button::count || !p) return;
+    p->held[index(b)] = false;
+    refresh_button(b);
 }
 
 void input_state::pointer_press(glm::vec2 position) {
     pointer_position_ = position;
+    last_device_ = input_device::pointer;
     if (!pointer_held_) pointer_went_down_ = true;
     pointer_held_ = true;
 }
@@ -109,7 +217,15 @@ bool scripted_input::parse(std::string_view text, scripted_input& out, std::stri
             if (action.starts_with('+')) e.what = event::type::key_down;
             if (action.starts_with('-')) e.what = event::type::key_up;
             if (e.what != event::type::key_tap) action.remove_prefix(1);
-            if (!key_from_name(action, e.k)) {
+            if (action.starts_with("pad_")) {
+                if (!pad_button_from_name(action.substr(4), e.button)) {
+                    error = "unknown pad button '" + std::string(action) + "'";
+                    return false;
+                }
+                e.what = e.what == event::type::key_down ? event::type::pad_down
+                         : e.what == event::type::key_up ? event::type::pad_up
+                                                         : event::type::pad_tap;
+            } else if (!key_from_name(action, e.k)) {
                 error = "unknown key '" + std::string(action) + "'";
                 return false;
             }
@@ -125,6 +241,9 @@ void scripted_input::poll(input_state& state, std::int64_t frame) {
     for (key k : release_next_frame_)
         state.release(k);
     release_next_frame_.clear();
+    for (pad_button b : pad_release_next_frame_)
+        state.pad_release(pad_id, b);
+    pad_release_next_frame_.clear();
     if (pointer_release_next_) state.pointer_release(state.pointer_position());
     pointer_release_next_ = false;
 
@@ -144,6 +263,16 @@ void scripted_input::poll(input_state& state, std::int64_t frame) {
         case event::type::pointer_tap:
             state.pointer_press(e.position);
             pointer_release_next_ = true;
+            break;
+        case event::type::pad_down:
+            state.pad_press(pad_id, e.button);
+            break;
+        case event::type::pad_up:
+            state.pad_release(pad_id, e.button);
+            break;
+        case event::type::pad_tap:
+            state.pad_press(pad_id, e.button);
+            pad_release_next_frame_.push_back(e.button);
             break;
         }
     }

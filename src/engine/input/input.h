@@ -29,14 +29,55 @@ enum class key : std::uint8_t {
 std::string_view key_name(key k);
 bool key_from_name(std::string_view name, key& out);
 
-// Keys and the primary pointer (mouse button or first touch) for one frame.
-// Screen positions are in pixels with the origin at the bottom left.
+// Game controller buttons, by position on an Xbox-style pad.
+enum class pad_button : std::uint8_t {
+    a,
+    b,
+    x,
+    y,
+    back,
+    start,
+    left_shoulder,
+    right_shoulder,
+    dpad_up,
+    dpad_down,
+    dpad_left,
+    dpad_right,
+    count
+};
+
+// "a", "left_shoulder", "left" for the d-pad's left...
+std::string_view pad_button_name(pad_button b);
+bool pad_button_from_name(std::string_view name, pad_button& out);
+
+enum class input_device : std::uint8_t { none, keyboard, pointer, pad };
+
+// Keys, game controllers and the primary pointer (mouse button or first
+// touch) for one frame. Screen positions are in pixels with the origin at
+// the bottom left.
+//
+// Every connected pad counts: a button is held while any pad holds it, so a
+// player who picks up the other pad just plays on. Pad buttons bound to a key
+// (`pad_binding`) hold that key as well, so whatever reads keys reads pads
+// too; a key held by the keyboard and a pad is released when both let go.
 class input_state {
 public:
+    static constexpr int max_pads = 8;
+
+    input_state();
     void begin_frame();
 
     bool held(key k) const { return held_[index(k)]; }
     bool went_down(key k) const { return went_down_[index(k)]; }
+    bool pad_held(pad_button b) const { return pad_held_[index(b)]; }
+    bool pad_went_down(pad_button b) const { return pad_went_down_[index(b)]; }
+    int pads_connected() const;
+    // What the player last pressed with: a prompt can show pad buttons after
+    // a pad press and keys after a key press.
+    input_device last_device() const { return last_device_; }
+    // The key a pad button holds; `key::count` for none.
+    key pad_binding(pad_button b) const { return bindings_[index(b)]; }
+    void bind_pad_button(pad_button b, key k);
     bool pointer_held() const { return pointer_held_; }
     bool pointer_went_down() const { return pointer_went_down_; }
     bool pointer_went_up() const { return pointer_went_up_; }
@@ -50,11 +91,37 @@ public:
     void pointer_move(glm::vec2 position) { pointer_position_ = position; }
     void pointer_release(glm::vec2 position);
     void add_wheel(float amount) { wheel_ += amount; }
+    // Pads by any id the source keeps apart (SDL's instance ids). A press
+    // from a pad not seen before connects it. False when all slots are taken.
+    bool pad_connect(std::int32_t id);
+    // Lets go of everything the pad held, so a pad pulled out mid-press
+    // leaves nothing pressed.
+    void pad_disconnect(std::int32_t id);
+    void pad_press(std::int32_t id, pad_button b);
+    void pad_release(std::int32_t id, pad_button b);
 
 private:
+    static constexpr std::size_t key_count = static_cast<std::size_t>(key::count);
+    static constexpr std::size_t button_count = static_cast<std::size_t>(pad_button::count);
+    struct pad_slot {
+        bool used = false;
+        std::int32_t id = 0;
+        std::array<bool, button_count> held{};
+    };
     static std::size_t index(key k) { return static_cast<std::size_t>(k); }
-    std::array<bool, static_cast<std::size_t>(key::count)> held_{};
-    std::array<bool, static_cast<std::size_t>(key::count)> went_down_{};
+    static std::size_t index(pad_button b) { return static_cast<std::size_t>(b); }
+    pad_slot* find_pad(std::int32_t id);
+    void refresh_button(pad_button b);
+    void refresh_key(key k);
+
+    std::array<bool, key_count> keyboard_held_{};
+    std::array<bool, key_count> held_{};
+    std::array<bool, key_count> went_down_{};
+    std::array<pad_slot, max_pads> pads_{};
+    std::array<bool, button_count> pad_held_{};
+    std::array<bool, button_count> pad_went_down_{};
+    std::array<key, button_count> bindings_{};
+    input_device last_device_ = input_device::none;
     bool pointer_held_ = false;
     bool pointer_went_down_ = false;
     bool pointer_went_up_ = false;
@@ -71,15 +138,21 @@ public:
 
 // Replays a script of input events by frame number, for headless runs and
 // tests. Script text: entries separated by ';' or newlines, each
-// "FRAME:ACTION" where ACTION is a key name ("left", "space"...) to tap it,
-// "+name"/"-name" to hold/release, or "tap@X,Y" for a pointer tap in pixels.
+// "FRAME:ACTION" where ACTION is a key name ("left", "space"...) or a pad
+// button with "pad_" in front ("pad_a", "pad_left_shoulder", "pad_left" for
+// the d-pad) to tap it, "+name"/"-name" to hold/release, or "tap@X,Y" for a
+// pointer tap in pixels. Pad buttons come from one pad of their own.
 class scripted_input : public input_source {
 public:
+    // Apart from SDL's instance ids, which start at 0.
+    static constexpr std::int32_t pad_id = -1;
+
     struct event {
         std::int64_t frame;
-        enum class type { key_down, key_up, key_tap, pointer_tap } what;
+        enum class type { key_down, key_up, key_tap, pointer_tap, pad_down, pad_up, pad_tap } what;
         key k = key::space;
         glm::vec2 position{0.0f};
+        pad_button button = pad_button::a;
     };
 
     scripted_input() = default;
@@ -95,6 +168,7 @@ private:
     std::vector<event> events_; // sorted by frame
     std::size_t next_ = 0;
     std::vector<key> release_next_frame_;
+    std::vector<pad_button> pad_release_next_frame_;
     bool pointer_release_next_ = false;
 };
 

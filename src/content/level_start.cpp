@@ -18,6 +18,7 @@ void start_level(game::G& registry, int level, bool bonus) {
     world->add_part(true);
     pl->TEMP_BONUS = false;
     world->add_part(true);
+    pl->update_garbage();
     pl->restart_world_mode = false;
     world->start_atmosphere();
 }

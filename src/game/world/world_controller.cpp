@@ -10,6 +10,7 @@
 #include "game/ui/fx_controller.h"
 #include "game/ui/items_list.h"
 #include "game/world/atmosphere_preset.h"
+#include "game/world/particle_decor.h"
 #include "game/world/pool_controller.h"
 #include "game/world/world_part.h"
 
@@ -269,7 +270,8 @@ void world_controller::add_part_fin(bool check_parcel) {
     } else if (ctx().random.range(0, 3) != 0) {
         add_forward_fishes();
     }
-    // The ambient decor re-checks its height once it lands.
+    for (const auto& decor : particle_decors)
+        if (decor) decor->check_y();
 }
 
 int world_controller::parcel_lvl() const {

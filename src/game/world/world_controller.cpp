@@ -124,6 +124,12 @@ void world_controller::awake() {
     platforms_count = static_cast<int>(platforms.size());
     for (int i = 1; i <= platforms_count; ++i)
         platforms[static_cast<std::size_t>(i - 1)] = pool->get_index("platform" + std::to_string(i));
+    // Room for every pooled piece at once, so lending garbage out in play never grows the register.
+    if (garbage_index >= 0) {
+        const auto& p = pool->pool[static_cast<std::size_t>(garbage_index)];
+        GARBAGE.reserve(GARBAGE.size() +
+                        std::max(p.GOS.size(), static_cast<std::size_t>(std::max(p.count, 0))));
+    }
 }
 
 void world_controller::update() {

@@ -209,22 +209,28 @@ TEST(ParticleDecor, CheckYEndsWhatLiesMoreThanAUnitBelowTheLowerPart) {
 }
 
 TEST(ParticleDecor, EachPartMoveDropsTheSceneryTheCourseHasLeft) {
-    decor_rig r;
-    r.restart(10);
-    r.f.frames(1);
-    const float here = r.WORLD->parts[0]->transform().position().y;
-    const float above = r.WORLD->parts[1]->transform().position().y;
-    ASSERT_GT(above, here + 2);
-    // Beside the old part, just below the next one and well inside it.
-    r.emit_at({here + 1, above - 0.5f, above - 1.5f, above + 3}, 500);
-    world_part* next = r.WORLD->parts[1].get();
+    // Laid out over frames in play; at once behind a covered screen, where the
+    // new part's layout renews every particle before the cull.
+    for (bool at_once : {false, true}) {
+        SCOPED_TRACE(at_once ? "laid out at once" : "laid out over frames");
+        decor_rig r;
+        r.restart(10);
+        r.f.frames(1);
+        const float here = r.WORLD->parts[0]->transform().position().y;
+        const float above = r.WORLD->parts[1]->transform().position().y;
+        ASSERT_GT(above, here + 2);
+        // Beside the old part, just below the next one and well inside it.
+        r.emit_at({here + 1, above - 0.5f, above - 1.5f, above + 3}, 500);
+        world_part* next = r.WORLD->parts[1].get();
 
-    r.WORLD->add_part(false);
-    r.f.frames(2);
-    ASSERT_EQ(r.WORLD->parts[0].get(), next);
-    // The world shift moved the survivors with the course, once.
-    const float shift = above - next->transform().position().y;
-    EXPECT_EQ(r.heights(), (std::vector<float>{above - 0.5f - shift, above + 3 - shift}));
+        r.pl().restart_world_mode = at_once;
+        r.WORLD->add_part(false);
+        r.f.frames(2);
+        ASSERT_EQ(r.WORLD->parts[0].get(), next);
+        // The world shift moved the survivors with the course, once.
+        const float shift = above - next->transform().position().y;
+        EXPECT_EQ(r.heights(), (std::vector<float>{above - 0.5f - shift, above + 3 - shift}));
+    }
 }
 
 TEST(ParticleDecor, TheWorldShiftMovesDecorParticlesOnce) {

@@ -64,7 +64,7 @@ TEST(AmbientDecorScene, DecorationLivesWithTheCourseAndLeavesBehindIt) {
     }
 
     content::start_level(*r.g, 40, false);
-    std::size_t most = 0, seen = 0;
+    std::size_t most = 0, seen = 0; // most: per cent of an emitter's room
     for (int move = 0; move < 12; ++move) {
         SCOPED_TRACE("move " + std::to_string(move));
         world.add_part(false);
@@ -73,18 +73,21 @@ TEST(AmbientDecorScene, DecorationLivesWithTheCourseAndLeavesBehindIt) {
         const float top =
             world.parts[1]->transform().position().y + world.parts[1]->back_root->local_scale().y;
         std::size_t live = 0;
-        for (const char* name : decoration)
-            for (const engine::particle& p : r.g->FX->get_effect(name)->particles()) {
+        for (const char* name : decoration) {
+            const engine::particle_emitter& e = *r.g->FX->get_effect(name);
+            // A full emitter would drop the decoration of the parts to come.
+            most = std::max(most, e.particle_count() * 100 / std::max<std::size_t>(e.capacity(), 1));
+            for (const engine::particle& p : e.particles()) {
                 ++live;
                 ASSERT_GE(p.position.y, floor) << name << ": the course has left it";
                 ASSERT_LE(p.position.y, top) << name;
                 ASSERT_GT(p.remaining_lifetime, 100.0f) << name << ": renewed with its part";
             }
-        most = std::max(most, live);
+        }
         seen += live;
     }
     EXPECT_GT(seen, 0u) << "the course grows decoration";
-    EXPECT_LT(most, 5u * 100u) << "no emitter fills up";
+    EXPECT_LT(most, 50u) << "per cent of an emitter's room, at the fullest";
 }
 
 TEST(AmbientDecorScene, EveryGarbagePieceWearsThePlayersLook) {

@@ -90,6 +90,29 @@ TEST(AmbientDecorScene, DecorationLivesWithTheCourseAndLeavesBehindIt) {
     EXPECT_LT(most, 50u) << "per cent of an emitter's room, at the fullest";
 }
 
+TEST(AmbientDecorScene, ALevelStartTakesTheOldCoursesSceneryAway) {
+    scene_run r;
+    ASSERT_TRUE(r.g && r.g->FX && r.g->WORLD);
+    content::start_level(*r.g, 40, false);
+    r.frames(3);
+    // A piece of scenery high above the course, which no height check takes.
+    engine::particle_emitter& plants = *r.g->FX->get_effect("nature_plant");
+    const game::world_part& above = *r.g->WORLD->parts[1];
+    plants.transform().set_position(above.transform().position() + engine::vec3{0.0f, 60.0f, 1.2f});
+    plants.start_size = {123.0f, 123.0f};
+    plants.emit(1);
+    plants.start_size = {0.72f, 1.08f};
+    auto marked = [&] {
+        return std::count_if(plants.particles().begin(), plants.particles().end(),
+                             [](const engine::particle& p) { return p.start_size == 123.0f; });
+    };
+    ASSERT_EQ(marked(), 1);
+
+    content::start_level(*r.g, 41, false);
+    r.frames(3);
+    EXPECT_EQ(marked(), 0);
+}
+
 TEST(AmbientDecorScene, EveryGarbagePieceWearsThePlayersLook) {
     scene_run r;
     ASSERT_TRUE(r.g && r.g->WORLD && r.g->PL && r.g->POOL);

@@ -15,6 +15,8 @@
 #include "engine/render/text_label.h"
 #include "game/core/G.h"
 #include "game/ui/fx_controller.h"
+#include "game/world/garbage.h"
+#include "game/world/particle_decor.h"
 #include "game/world/pool_controller.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
@@ -100,10 +102,11 @@ course_look& look() {
     return l;
 }
 
-void show(engine::scene_object& o, const engine::mesh* m, engine::material& mat) {
+engine::mesh_renderer& show(engine::scene_object& o, const engine::mesh* m, engine::material& mat) {
     auto& r = o.add_component<engine::mesh_renderer>();
     r.mesh = m;
     r.material = &mat;
+    return r;
 }
 
 // Pool name, clones. Two parts and a parcel must be dressed at once without
@@ -127,6 +130,7 @@ struct effect_row {
     float size;
     float gravity;
 };
+constexpr float decor_lifetime = game::particle_decor::renewed_lifetime;
 constexpr effect_row effect_rows[] = {
     {"coin_part", 100, 0.6f, 2.5f, 0.12f, 0.2f},
     {"extracoin_part", 100, 0.7f, 3.0f, 0.15f, 0.2f},
@@ -140,11 +144,12 @@ constexpr effect_row effect_rows[] = {
     {"get_star", 60, 0.8f, 3.0f, 0.18f, 0.0f},
     {"buble_gate", 60, 1.5f, 1.5f, 0.14f, -0.5f},
     {"fishes", 20, 9.0f, 2.2f, 0.5f, 0.0f},
-    {"nature_mushrooms_v1", 100, 1e6f, 0, 0.5f, 0.0f},
-    {"nature_mushrooms_v2", 100, 1e6f, 0, 0.45f, 0.0f},
-    {"nature_mushrooms_v3", 100, 1e6f, 0, 0.55f, 0.0f},
-    {"nature_plant", 100, 1e6f, 0, 0.9f, 0.0f},
-    {"nature_coral", 100, 1e6f, 0, 0.7f, 0.0f},
+    // Decoration lives until the course leaves it behind (particle_decor).
+    {"nature_mushrooms_v1", 100, decor_lifetime, 0, 0.5f, 0.0f},
+    {"nature_mushrooms_v2", 100, decor_lifetime, 0, 0.45f, 0.0f},
+    {"nature_mushrooms_v3", 100, decor_lifetime, 0, 0.55f, 0.0f},
+    {"nature_plant", 100, decor_lifetime, 0, 0.9f, 0.0f},
+    {"nature_coral", 100, decor_lifetime, 0, 0.7f, 0.0f},
 };
 
 const engine::mesh* model_for(const std::string& pool) {
@@ -175,7 +180,10 @@ void build_item_templates(engine::scene& s, engine::transform& shelf, game::pool
             box.set_size({1.2f, 0.8f});
             box.set_offset({0, 0.4f}); // the machine stands on its base
         }
-        show(t, model_for(name), name == "coin" || name == "extra_coin" ? look().shiny : look().prop);
+        auto& shown =
+            show(t, model_for(name), name == "coin" || name == "extra_coin" ? look().shiny : look().prop);
+        // Every piece wears the player's garbage look, whatever the template shows.
+        if (name == "garbage") t.add_component<game::garbage>().MF = &shown;
         game::pool_controller::_pool p;
         p.name = row.name;
         p.source = &t;
@@ -349,6 +357,7 @@ void build_effects(engine::scene& s, game::G& registry) {
             e.render_mode = engine::particle_render_mode::mesh;
             e.render_mesh = decoration_mesh(row.name);
             e.material_name = "particles/mesh";
+            e.object().add_component<game::particle_decor>();
         } else if (std::string(row.name) == "fishes") {
             e.render_mode = engine::particle_render_mode::mesh;
             e.render_mesh = &models::library().fish.front();

@@ -2,6 +2,7 @@
 
 #include "game/core/G.h"
 #include "game/core/player.h"
+#include "game/ui/fx_controller.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
 
@@ -14,10 +15,13 @@ void start_level(game::G& registry, int level, bool bonus) {
     // The screen is covered during a restart: every layout runs at once.
     pl->restart_world_mode = true;
     pl->cur_lvl = game::G::lvl_add(level, -2);
+    // The old course's scenery and bursts go with it; the new parts grow their own.
+    if (registry.FX) registry.FX->clear_effects();
     pl->TEMP_BONUS = bonus;
     world->add_part(true);
     pl->TEMP_BONUS = false;
     world->add_part(true);
+    pl->update_garbage();
     pl->restart_world_mode = false;
     world->start_atmosphere();
 }

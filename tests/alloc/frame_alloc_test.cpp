@@ -31,6 +31,8 @@
 #include "game/ui/twik_move.h"
 #include "game/ui/twik_rot.h"
 #include "game/ui/twik_scale.h"
+#include "game/world/npc_eye.h"
+#include "game/world/particle_decor.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
 
@@ -147,6 +149,39 @@ TEST(FrameAllocation, SteadyStateFramesOfTheGameSceneAllocateNothing) {
     int* volatile probe = new int(1); // volatile: the pair may not be optimised away
     delete probe;
     EXPECT_EQ(g_allocations.load() - before, 1);
+}
+
+// Blinking eyes, the decor's renewals and culls and a change of garbage look
+// on a laid-out course: all of it works in place.
+TEST(FrameAllocation, AmbientDecorAllocatesNothing) {
+    static engine::material eye_looks[8];
+    engine::context ctx(engine::preference_store::open_in_memory());
+    content::register_scenes(ctx);
+    ctx.register_scene("game+eyes", [](engine::scene& s) {
+        content::build_game_scene(s);
+        for (int i = 0; i < 40; ++i) {
+            auto& eye = s.create("eye").add_component<game::npc_eye>();
+            eye.eyemat = &eye_looks[i % 8];
+            eye.close_pos = {0.5f, 0.0f};
+        }
+    });
+    ASSERT_TRUE(ctx.load_scene("game+eyes"));
+    for (int i = 0; i < 120; ++i)
+        ctx.run_frame(1.0 / 60);
+    game::G* g = game::G::AME.get();
+    ASSERT_TRUE(g && g->WORLD && g->PL);
+    ASSERT_FALSE(g->WORLD->particle_decors.empty());
+
+    const long before = g_allocations.load();
+    for (int i = 0; i < 300; ++i) {
+        for (const auto& decor : g->WORLD->particle_decors) {
+            decor->relife();
+            decor->check_y();
+        }
+        if (i % 50 == 0) g->PL->next_garbage();
+        ctx.run_frame(1.0 / 60);
+    }
+    EXPECT_EQ(g_allocations.load() - before, 0);
 }
 
 // The course as play has it: two parts laid out, then parts moved on top one

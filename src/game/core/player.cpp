@@ -7,6 +7,8 @@
 #include "game/ui/item.h"
 #include "game/ui/items_list.h"
 #include "game/world/atmosphere_preset.h"
+#include "game/world/garbage.h"
+#include "game/world/world_controller.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -68,7 +70,14 @@ void player::next_garbage() {
     int next = index_of(list, garbage) + 1;
     if (next >= static_cast<int>(list.size())) next = 0;
     garbage = list[static_cast<std::size_t>(next)];
-    // Pieces already in the world take the new look from the world controller.
+    update_garbage();
+}
+
+void player::update_garbage() {
+    world_controller* world = G::AME ? G::AME->WORLD.get() : nullptr;
+    if (!world) return;
+    for (const auto& piece : world->GARBAGE)
+        if (piece) piece->update_mesh();
 }
 
 void player::set_custom_item(item* it) {

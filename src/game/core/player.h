@@ -77,6 +77,8 @@ public:
     int bonus_progress_req() const;
     void next_atmosphere();
     void next_garbage();
+    // Every garbage piece in the world takes the current look.
+    void update_garbage();
     void set_custom_item(item* it);
     glm::vec2 default_resolution() const;
     void update_resolution();

@@ -11,6 +11,7 @@
 #include "game/ui/items_list.h"
 #include "game/ui/reset_jiggle_bones.h"
 #include "game/world/atmosphere_preset.h"
+#include "game/world/particle_decor.h"
 #include "game/world/pool_controller.h"
 #include "game/world/world_part.h"
 
@@ -125,6 +126,12 @@ void world_controller::awake() {
     platforms_count = static_cast<int>(platforms.size());
     for (int i = 1; i <= platforms_count; ++i)
         platforms[static_cast<std::size_t>(i - 1)] = pool->get_index("platform" + std::to_string(i));
+    // Room for every pooled piece at once, so lending garbage out in play never grows the register.
+    if (garbage_index >= 0) {
+        const auto& p = pool->pool[static_cast<std::size_t>(garbage_index)];
+        GARBAGE.reserve(GARBAGE.size() +
+                        std::max(p.GOS.size(), static_cast<std::size_t>(std::max(p.count, 0))));
+    }
 }
 
 void world_controller::update() {
@@ -271,7 +278,8 @@ void world_controller::add_part_fin(bool check_parcel) {
     } else if (ctx().random.range(0, 3) != 0) {
         add_forward_fishes();
     }
-    // The ambient decor re-checks its height once it lands.
+    for (const auto& decor : particle_decors)
+        if (decor) decor->check_y();
 }
 
 int world_controller::parcel_lvl() const {

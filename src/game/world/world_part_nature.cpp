@@ -7,6 +7,7 @@
 #include "engine/physics/physics_world.h"
 #include "game/core/G.h"
 #include "game/ui/fx_controller.h"
+#include "game/world/particle_decor.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
 
@@ -94,7 +95,9 @@ void world_part::grow_plants() {
             emit(fx, "nature_coral", hit3.point + vec3{0.0f, -0.025f, 0.85f});
         }
     }
-    // The ambient particle decor is refreshed here once it exists.
+    if (world)
+        for (const auto& decor : world->particle_decors)
+            if (decor) decor->relife();
     side_collider(true);
     // The gate shows the finished part's coin goal here once gates exist.
 }

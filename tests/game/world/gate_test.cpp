@@ -272,9 +272,17 @@ TEST(Gate, TheGoalStarShowsOnceAndStays) {
     r.frames(5);
     ASSERT_EQ(r.door().gate_phase, 1.0f);
     // Below the mark under the door above, the star waits.
+    r.cat->transform().set_position(r.upper().TR->position() + vec3(0.0f, -1.6f, 0.0f));
+    r.frames(1);
     EXPECT_EQ(g.coin_progress->font_size, 35.0f);
+    // Nor while the door above is shut.
+    r.lower().garbage_count = 1;
+    r.frames(30);
     r.cat->transform().set_position(r.upper().TR->position() + vec3(0.0f, -1.4f, 0.0f));
     r.frames(1);
+    EXPECT_EQ(g.coin_progress->font_size, 35.0f);
+    r.lower().garbage_count = 0;
+    r.frames(30);
     EXPECT_EQ(g.coin_progress->text, "\u01F4");
     EXPECT_EQ(g.coin_progress->font_size, 55.0f);
     EXPECT_EQ(g.coin_progress->color, r.pl().coin_color);

@@ -305,6 +305,16 @@ TEST(Gate, TheLevelLabelFadesWithTheDoorAbove) {
     EXPECT_EQ(r.lower().GATE->IDTXT->color, engine::color(1, 1, 1, 0.5f));
 }
 
+TEST(Gate, AParcelAboveWaitsOnlyBehindAShutDoor) {
+    for (bool shut : {false, true}) {
+        SCOPED_TRACE(shut ? "door shut" : "door open");
+        gate_rig r;
+        r.upper().parcelGO = r.star;
+        r.door().COL->set_enabled(shut);
+        EXPECT_EQ(r.WORLD->wait_parcel(), shut);
+    }
+}
+
 // A fader pair beside a gate at height 10, and the vessel above or below it.
 TEST(GateFader, TheSideAwayFromTheVesselIsPushedOff) {
     struct row {

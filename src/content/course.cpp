@@ -16,6 +16,7 @@
 #include "game/core/G.h"
 #include "game/ui/fx_controller.h"
 #include "game/world/garbage.h"
+#include "game/world/gate.h"
 #include "game/world/particle_decor.h"
 #include "game/world/pool_controller.h"
 #include "game/world/world_controller.h"
@@ -213,7 +214,9 @@ void build_item_templates(engine::scene& s, engine::transform& shelf, game::pool
     }
 }
 
-constexpr float foot_height = 9; // as far below a part as a camera near its bottom sees
+constexpr float foot_height = 9;      // as far below a part as a camera near its bottom sees
+constexpr float door_frame_x = 0.36f; // the gate's shut +-2.5 onto the doors' meeting at +-0.9
+constexpr float door_frame_z = 0.2f;  // and its 1.5 deep onto 0.3 in front of the wall
 
 // The back wall and the cliffs on both sides, on a panel of unit height
 // (the part stretches it) whose origin is its lower edge.
@@ -306,19 +309,44 @@ game::world_part& build_world_part(engine::scene& s, engine::transform& parent, 
 
     // The gate closes the part's lower end; its level label sits on a plate
     // above the doors, in front of the course.
-    engine::scene_object& gate = s.create("gate", &o.transform());
+    engine::scene_object& gate_go = s.create("gate", &o.transform());
+    auto& gate = gate_go.add_component<game::gate>();
+    gate.WP = &part;
+    part.GATE = &gate;
+    // The gate slides its doors in a frame of its own size (shut at +-2.5, 1.5
+    // deep); this frame maps that onto the corridor, where shut doors meet in
+    // the middle and open ones just clear its sides at +-2.7.
+    engine::scene_object& frame = s.create("door_frame", &gate_go.transform());
+    frame.transform().set_local_scale({door_frame_x, 1, door_frame_z});
     for (float side : {-1.0f, 1.0f}) {
-        engine::scene_object& door = s.create(side < 0 ? "door_L" : "door_R", &gate.transform());
-        door.transform().set_local_position({side * 0.9f, 0, 0.3f});
+        engine::scene_object& slide = s.create(side < 0 ? "door_L" : "door_R", &frame.transform());
+        engine::scene_object& door = s.create("door", &slide.transform());
+        door.transform().set_local_scale({1 / door_frame_x, 1, 1 / door_frame_z});
         show(door, side < 0 ? &models::library().gate_door_L : &models::library().gate_door_R, look().prop);
+        (side < 0 ? gate.gateL : gate.gateR) = &slide.transform();
     }
-    engine::scene_object& plate = s.create("label_plate", &gate.transform());
+    gate.open_dist = 2.5f + (2.7f - 0.9f) / door_frame_x;
+    gate.gate_anim = engine::curve::ease_in_out(0, 0, 1, 1);
+    // What stops the boat: the width of the corridor, the doors' height.
+    engine::scene_object& blocker = s.create("gate_blocker", &gate_go.transform());
+    auto& col = blocker.add_component<engine::box_collider>();
+    col.set_size({3.6f, 0.34f});
+    col.set_enabled(false);
+    gate.COL = &col;
+
+    engine::scene_object& plate = s.create("label_plate", &gate_go.transform());
     plate.transform().set_local_position({0, 0.65f, -0.2f});
     show(plate, &models::library().label_plate, look().prop);
-    engine::scene_object& label = s.create("level_label", &gate.transform());
+    engine::scene_object& label = s.create("level_label", &gate_go.transform());
     label.transform().set_local_position({0, 0.65f, -0.3f});
     auto& text = label.add_component<engine::text_label>();
     part.IDtxt = &text;
+    gate.IDTXT = &text;
+    // The coin goal floats above the plate.
+    engine::scene_object& goal = s.create("coin_label", &gate_go.transform());
+    goal.transform().set_local_position({0, 1.1f, -0.3f});
+    gate.coin_progress = &goal.add_component<engine::text_label>();
+    gate.coin_progressTR = &goal.transform();
     return part;
 }
 

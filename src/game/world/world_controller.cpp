@@ -2,6 +2,7 @@
 
 #include "engine/core/context.h"
 #include "engine/core/scene_object.h"
+#include "engine/physics/collider.h"
 #include "engine/render/shader_globals.h"
 #include "game/audio/audio.h"
 #include "game/core/G.h"
@@ -11,6 +12,8 @@
 #include "game/ui/items_list.h"
 #include "game/ui/reset_jiggle_bones.h"
 #include "game/world/atmosphere_preset.h"
+#include "game/world/gate.h"
+#include "game/world/gate_fader.h"
 #include "game/world/particle_decor.h"
 #include "game/world/pool_controller.h"
 #include "game/world/world_part.h"
@@ -319,12 +322,15 @@ void world_controller::offset_world() {
         const engine::vec3 cam = G::AME->cam_t->position();
         ctx().service<engine::shader_globals>().set_vector("_HeroPos", {cam.x, cam.y, 1.0f, 0.0f});
     }
-    // The gate faders re-place themselves here once the gates land.
+    for (const auto& fader : faders)
+        if (fader) fader->set_fader();
 }
 
 bool world_controller::wait_parcel() const {
     if (!parts.empty() && parts[0] && parts[0]->parcelGO) return true;
-    // The gates land later; until then a door above counts as open.
+    if (parts.size() > 1 && parts[1] && parts[1]->parcelGO && parts[1]->GATE && parts[1]->GATE->COL &&
+        parts[1]->GATE->COL->enabled())
+        return true;
     if (!bonus_star_in_flight()) return false;
     const player* pl = G::AME->PL.get();
     return pl && pl->bonus_progress + 1 >= pl->bonus_progress_req();

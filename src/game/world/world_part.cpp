@@ -7,6 +7,7 @@
 #include "game/core/G.h"
 #include "game/core/player.h"
 #include "game/vessel/push_force.h"
+#include "game/world/gate.h"
 #include "game/world/pool_controller.h"
 #include "game/world/world_controller.h"
 
@@ -137,7 +138,7 @@ void world_part::build() {
 
     for (const auto& t : temp)
         if (t) owner_scene().destroy(*t);
-    // The gate's coin label is reset here once gates exist.
+    if (GATE) GATE->reset_coin_progress();
     GCOL = nullptr;
     temp.clear();
     vel_points.clear();

@@ -7,6 +7,7 @@
 #include "engine/physics/physics_world.h"
 #include "game/core/G.h"
 #include "game/ui/fx_controller.h"
+#include "game/world/gate.h"
 #include "game/world/particle_decor.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
@@ -99,7 +100,7 @@ void world_part::grow_plants() {
         for (const auto& decor : world->particle_decors)
             if (decor) decor->relife();
     side_collider(true);
-    // The gate shows the finished part's coin goal here once gates exist.
+    if (GATE) GATE->update_coin_progress();
 }
 
 } // namespace game

@@ -369,7 +369,7 @@ TEST(WorldControllerParcels, GiftParcelOnTheParcelLevelOnlyWhileNotYetRewarded) 
         EXPECT_EQ(top->ID, 7);
         EXPECT_EQ(top->parcelGO.get(), gifts[0]);
         EXPECT_EQ(gifts[0]->transform().position(), top->transform().position());
-        // The parcel is above the door, and there is no door yet to shut it.
+        // The parcel is above the door, and these parts have no door to shut it.
         EXPECT_FALSE(r.WORLD->wait_parcel());
     }
 }

@@ -20,6 +20,13 @@ namespace content {
 void level_viewer::start() {
     game::G* g = game::G::AME.get();
     if (use_saved_level && g && g->PL) level = g->PL->cur_lvl;
+    // With no boat the gates would have nobody to place themselves against:
+    // a stand-in where the boat starts shows doors and plates as a level
+    // start does.
+    if (g && !g->catTR) {
+        boat_spot_ = &owner_scene().create("viewer_boat_spot").transform();
+        g->catTR = boat_spot_;
+    }
     show_level(level);
 }
 
@@ -30,6 +37,7 @@ void level_viewer::show_level(int n) {
     start_level(*g, level, bonus);
     const game::world_part* part = g->WORLD->parts.empty() ? nullptr : g->WORLD->parts[0].get();
     if (!part || !part->TR) return;
+    if (boat_spot_) boat_spot_->set_position(part->TR->position() + engine::vec3{0, 0.8f, 0});
     // The lowest row of the view just clears the gate's doors and its level
     // plate, whatever the screen's shape.
     engine::vec3 cam = g->cam_t->position();

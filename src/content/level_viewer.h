@@ -24,6 +24,8 @@ public:
 
 private:
     void show_level(int n);
+    // Where a boat would start the level; the gates read it while no boat exists.
+    engine::ref<engine::transform> boat_spot_;
 };
 
 // Registers the "level_viewer" scene: the game scene plus the viewer.

@@ -341,7 +341,9 @@ vec4 sdf_text(float d, vec4 fill_color, vec4 edge_color, vec2 params) {
     float w = max(fwidth(d) * 0.7, 1e-3);
     float fill = smoothstep(0.5 - w, 0.5 + w, d) * fill_color.a;
     float edge_at = 0.5 - params.x;
-    float edge = smoothstep(edge_at - w - params.y, edge_at + w, d) * edge_color.a * step(0.001, params.x);
+    // The outline fades with the text, so a label faded out leaves no dark ghost.
+    float edge = smoothstep(edge_at - w - params.y, edge_at + w, d) * edge_color.a * fill_color.a *
+                 step(0.001, params.x);
     float a = fill + edge * (1.0 - fill);
     vec3 rgb = (fill_color.rgb * fill + edge_color.rgb * edge * (1.0 - fill)) / max(a, 1e-4);
     return vec4(rgb, a);

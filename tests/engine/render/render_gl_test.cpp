@@ -196,6 +196,22 @@ TEST_F(RenderGL, LabelTextLandsWhereTheLabelStands) {
     EXPECT_GT(darker, 20);
 }
 
+// Labels fade by their colour's alpha (the gate's level label does): a label
+// faded out must leave nothing, its dark outline included.
+TEST_F(RenderGL, ALabelFadedOutLeavesNoOutlineBehind) {
+    build_scene();
+    label->text = "";
+    image empty = frame();
+    label->text = "WD";
+    label->color = engine::color{1, 1, 1, 0};
+    image faded = frame();
+    int changed = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            changed += difference(faded.at(x, y), empty.at(x, y)) >= 24; // as above: the water moves a little
+    EXPECT_EQ(changed, 0);
+}
+
 TEST_F(RenderGL, ParticlesDrawAsSpritesAroundTheirEmitter) {
     engine::particle_emitter* emitter = nullptr;
     build_scene();

@@ -14,6 +14,7 @@
 #include "game/audio/audio.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
+#include "support/audio_scene.h"
 #include "support/wave_recording.h"
 
 #include <cinttypes>
@@ -95,13 +96,7 @@ std::vector<double> jittered_track(int frames) {
 
 void register_storm(engine::context& ctx, sound_storm*& storm) {
     ctx.register_scene("storm", [&storm](engine::scene& s) {
-        engine::scene_object& game_obj = s.create("GAME");
-        auto& g = game_obj.add_component<game::G>();
-        g.PL = &game_obj.add_component<game::player>();
-        engine::scene_object& cam = s.create("Main Camera");
-        cam.transform().set_position({0, 0.8f, -9.25f});
-        g.cam_t = &cam.transform();
-        content::build_audio(s, g);
+        test::build_audio_scene(s);
         content::sound_library& lib = content::sound_assets();
         storm = &s.create("storm").add_component<sound_storm>();
         for (game::soundUnit* u : lib.named_units())

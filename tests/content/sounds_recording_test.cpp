@@ -11,6 +11,7 @@
 #include "game/audio/audio.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
+#include "support/audio_scene.h"
 #include "support/wave_recording.h"
 
 #include <algorithm>
@@ -61,16 +62,8 @@ TEST(SoundsRecording, AShortRunOfEffectsAndMusicIsHeardNeitherSilentNorClipped) 
                 ctx.headless = false;
                 ctx.audio_disabled = false;
                 game::audio* au = nullptr;
-                ctx.register_scene("run", [&](engine::scene& s) {
-                    engine::scene_object& game_obj = s.create("GAME");
-                    auto& g = game_obj.add_component<game::G>();
-                    g.PL = &game_obj.add_component<game::player>();
-                    engine::scene_object& cam = s.create("Main Camera");
-                    cam.transform().set_position({0, 0.8f, -9.25f});
-                    g.cam_t = &cam.transform();
-                    content::build_audio(s, g);
-                    au = g.AUDIO.get();
-                });
+                ctx.register_scene("run",
+                                   [&](engine::scene& s) { au = test::build_audio_scene(s).AUDIO.get(); });
                 ctx.load_scene("run");
                 if (ctx.service<engine::audio_engine>().backend() != engine::audio_backend::openal) {
                     msg = "OpenAL Soft's wave writer backend did not open; nothing to record";

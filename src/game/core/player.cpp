@@ -123,4 +123,12 @@ void player::remap(const engine::ref_remapper& r) {
     r(boat);
 }
 
+// Filled in with the level restart.
+void player::start() {}
+void player::restart_world(bool, bool, bool) {}
+void player::skip_lvl(bool) {}
+engine::task player::restart_world_modeOFF() {
+    co_return;
+}
+
 } // namespace game

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/task.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -71,6 +72,14 @@ public:
     bool TEMP_BONUS = false;
     int save_stars_used = 0;
     bool glas_broken = false;
+
+    void start() override;
+
+    // The spine of every level start: rebuilds the current level's two parts
+    // and puts the vessel, the camera and the interface back to its start.
+    void restart_world(bool set_bonus, bool save_bonus_progress, bool save_glass_condition);
+    void skip_lvl(bool for_coins);
+    engine::task restart_world_modeOFF();
 
     int skip4coins() const;
     int save_stars4coins() const;

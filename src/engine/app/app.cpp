@@ -104,7 +104,9 @@ int run_app(const launch_options& options, const app_description& description) {
     }
     if (!options.headless && folder_writable) log_to_file(data_dir / (description.application + ".log"));
 
-    context ctx(open_store(data_dir, options.read_only));
+    run_driver* driver = description.driver;
+    context ctx(driver && driver->wants_fresh_store() ? preference_store::open_in_memory()
+                                                      : open_store(data_dir, options.read_only));
     // Services that keep files there (analytics) must not write into a
     // folder the player asked to leave alone.
     if (!options.read_only) ctx.data_dir = data_dir;
@@ -151,6 +153,12 @@ int run_app(const launch_options& options, const app_description& description) {
         window.set_renderer(&gfx);
     }
 
+    if (driver) {
+        driver->set_inner(ctx.current_input_source());
+        ctx.set_input_source(driver);
+        driver->begin(ctx);
+    }
+
     description.register_scenes(ctx);
     if (!ctx.load_scene(description.first_scene)) return 1;
 
@@ -170,7 +178,11 @@ int run_app(const launch_options& options, const app_description& description) {
             const double elapsed =
                 from_track ? options.frame_times[static_cast<std::size_t>(frame)] : headless_frame_time;
             recorder.add(elapsed);
+            const auto sim_start = std::chrono::steady_clock::now();
             ctx.run_frame(elapsed);
+            if (driver)
+                driver->frame_done(
+                    ctx, std::chrono::duration<double>(std::chrono::steady_clock::now() - sim_start).count());
             continue;
         }
         auto start = std::chrono::steady_clock::now();
@@ -180,11 +192,19 @@ int run_app(const launch_options& options, const app_description& description) {
         const double elapsed = from_track ? options.frame_times[static_cast<std::size_t>(frame)] : measured;
         recorder.add(elapsed);
         bool final_frame = frame_limit && frame + 1 == *frame_limit;
+        std::chrono::steady_clock::duration drawing{};
+        const auto sim_start = std::chrono::steady_clock::now();
         ctx.run_frame(elapsed, [&] {
+            const auto draw_start = std::chrono::steady_clock::now();
             std::filesystem::path shot = final_frame ? options.screenshot : std::filesystem::path{};
             if (!window.present(shot)) screenshot_failed = true;
             if (!shot.empty()) screenshot_taken = true;
+            drawing = std::chrono::steady_clock::now() - draw_start;
         });
+        if (driver)
+            driver->frame_done(
+                ctx, std::chrono::duration<double>(std::chrono::steady_clock::now() - sim_start - drawing)
+                         .count());
         if (window.closed()) break;
         if (!window.paced_by_vsync()) limit_frame_rate(start, ctx.time.target_frame_rate);
     }
@@ -204,8 +224,10 @@ int run_app(const launch_options& options, const app_description& description) {
     // The digest lets two runs with the same start, input and frame times be
     // compared from outside.
     log_info("app: stopped after ", ctx.time.frame_count, " frames, state ", digest);
+    const int driver_result = driver ? driver->end(ctx) : 0;
     log_close_file();
-    return screenshot_failed || frame_times_failed ? 1 : 0;
+    if (screenshot_failed || frame_times_failed) return 1;
+    return driver_result;
 }
 
 } // namespace engine

@@ -1,0 +1,289 @@
+#include "content/autopilot/autopilot.h"
+
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+#include "engine/core/output_file.h"
+#include "engine/core/scene.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/prefs/preference_store.h"
+#include "game/core/G.h"
+#include "game/core/player.h"
+#include "game/ui/menu.h"
+#include "game/vessel/cat_controller.h"
+#include "game/vessel/garbage_collector.h"
+#include "game/vessel/grab_target.h"
+#include "game/world/gate.h"
+#include "game/world/world_controller.h"
+#include "game/world/world_part.h"
+
+#include <algorithm>
+#include <glm/geometric.hpp>
+
+namespace content::autopilot {
+namespace {
+
+glm::vec2 xy(engine::vec3 v) {
+    return {v.x, v.y};
+}
+
+float part_height(const game::world_part& p) {
+    return p.back_root ? p.back_root->local_scale().y : 0.0f;
+}
+
+bool ready(const game::G* g) {
+    return g && g->catS && g->catS->RB && g->WORLD && g->PL && g->WORLD->parts.size() >= 2 &&
+           g->WORLD->parts[0] && g->WORLD->parts[1];
+}
+
+// Where the boat hovers for the claw to take a target: the claim needs the
+// root well above it, the catch a claw that reaches it.
+constexpr float claim_height = 1.1f;
+// The machine takes the cargo once the point 1.2 below the root is within
+// 0.65 of it; the cargo hangs half a unit below the root and must not sit on
+// the machine's roof.
+constexpr float delivery_height = 1.7f;
+
+} // namespace
+
+autopilot::autopilot(options o)
+    : o_(std::move(o)), map_(std::make_unique<course_map>()), nav_(std::make_unique<nav_field>()),
+      sim_(std::make_unique<frame_time_histogram>()) {}
+
+autopilot::~autopilot() = default;
+
+std::int64_t autopilot::frame_cap(int levels) {
+    // Two minutes of play a level and three restarts, with room to spare.
+    return static_cast<std::int64_t>(std::max(levels, 1)) * 60 * 150 + 60 * 60;
+}
+
+void autopilot::begin(engine::context& ctx) {
+    ctx_ = &ctx;
+    if (o_.start_level) {
+        ctx.prefs().set_int("cur_lvl", *o_.start_level);
+        engine::log_info("autopilot: a fresh store in memory, starting at level ", *o_.start_level);
+    } else if (o_.play) {
+        engine::log_info("autopilot: a fresh store in memory; the player's saves are left alone");
+    }
+    if (!o_.keys.empty()) keys_text_.reserve(1u << 20);
+}
+
+void autopilot::tap(engine::input_state& in, engine::key k, std::int64_t frame) {
+    in.press(k);
+    if (held_count_ < static_cast<int>(held_.size())) held_[static_cast<std::size_t>(held_count_++)] = k;
+    if (o_.keys.empty()) return;
+    keys_text_ += std::to_string(frame);
+    keys_text_ += ':';
+    keys_text_ += engine::key_name(k);
+    keys_text_ += '\n';
+}
+
+void autopilot::drive(engine::input_state& in, std::int64_t frame) {
+    // A tap lasts one frame, as a script's does.
+    for (int k = 0; k < held_count_; ++k)
+        in.release(held_[static_cast<std::size_t>(k)]);
+    held_count_ = 0;
+    if (!o_.play) return;
+    game::G* g = game::G::AME.get();
+    if (!ready(g)) return;
+    game::cat_controller& cat = *g->catS;
+    game::world_controller& world = *g->WORLD;
+
+    if (skip_asked_ && cat.alive() && !world.wait_parcel()) {
+        skip_asked_ = false;
+        skip_pending_ = true;
+        engine::log_info("autopilot: giving level ", g->PL->cur_lvl, " up after ", level_losses_,
+                         " losses and ", static_cast<int>(level_seconds_), " s");
+        g->PL->skip_lvl(false);
+        return;
+    }
+    if (!cat.alive()) {
+        // End a lost run at once rather than wait for the wreck to settle.
+        if (!tab_sent_ && cat.dead_timer < 2.5f) {
+            tap(in, engine::key::tab, frame);
+            tab_sent_ = true;
+        }
+        return;
+    }
+    tab_sent_ = false;
+    if ((g->MENU && g->MENU->shop_mode) || world.wait_parcel()) return;
+
+    const move m = choose_move(*g, frame);
+    if (m == move::left) tap(in, engine::key::left, frame);
+    if (m == move::right) tap(in, engine::key::right, frame);
+    if (m != move::none) {
+        last_move_ = m;
+        last_move_frame_ = frame;
+    }
+}
+
+bool autopilot::find_goal(game::G& g, glm::vec2 boat, glm::vec2& point, glm::vec2& radius) {
+    const game::world_part& lower = *g.WORLD->parts[0];
+    const game::world_part& upper = *g.WORLD->parts[1];
+    const game::cat_controller& cat = *g.catS;
+    const game::grab_target* cargo = cat.CARGO.get();
+    const bool holding = cargo && cat.CARGO_COL && cat.CARGO_COL->enabled();
+
+    if (lower.BONUS) {
+        // The gift waits near the top of a bonus part and catches the boat.
+        goal_ = goal_kind::bonus;
+        point = {0.0f, xy(lower.TR->position()).y + part_height(lower) - 3.8f};
+        radius = {1.6f, 0.4f};
+        return true;
+    }
+    if (holding && cargo->is_garbage && lower.GCOL) {
+        goal_ = goal_kind::deliver;
+        point = xy(lower.GCOL->transform().position()) + glm::vec2(0.0f, delivery_height);
+        radius = {0.22f, 0.12f};
+        return true;
+    }
+    if (lower.garbage_count > 0) {
+        const game::grab_target* best = nullptr;
+        float best_d = 1e30f;
+        for (const auto& t : lower.garbage) {
+            if (!t || !t->object().active_in_hierarchy()) continue;
+            const auto* gt = t->object().get_component<game::grab_target>();
+            if (!gt || !gt->is_garbage || !gt->COL || !gt->COL->enabled()) continue;
+            const float d = glm::length(xy(t->position()) - boat);
+            if (d < best_d) {
+                best_d = d;
+                best = gt;
+            }
+        }
+        if (best) {
+            goal_ = goal_kind::garbage;
+            point = xy(best->transform().position()) + glm::vec2(0.0f, claim_height);
+            radius = {0.2f, 0.15f};
+            return true;
+        }
+    }
+    goal_ = goal_kind::gate;
+    point = {0.0f, xy(upper.TR->position()).y + 2.2f};
+    radius = {1.3f, 0.45f};
+    return true;
+}
+
+move autopilot::choose_move(game::G& g, std::int64_t frame) {
+    game::cat_controller& cat = *g.catS;
+    const engine::rigid_body& rb = *cat.RB;
+    boat_state s;
+    s.p = xy(rb.position());
+    s.v = xy(rb.velocity());
+    s.gravity = rb.use_gravity();
+    if (auto* physics = g.owner_scene().find_system<engine::physics_world>())
+        rules_.gravity = physics->gravity();
+    rules_.drag = rb.drag();
+    rules_.border = cat.border_pos;
+    rules_.control_side = cat.control_side;
+    if (ctx_) rules_.dt = ctx_->time.fixed_delta_time;
+
+    const game::grab_target* cargo = cat.CARGO.get();
+    const bool holding = cargo && cat.CARGO_COL && cat.CARGO_COL->enabled();
+    if (holding && cargo->stack > 0) {
+        // Stuck: every push pulls, and turns about keep the boat in place.
+        last_pull_ = last_pull_ == move::left ? move::right : move::left;
+        return last_pull_;
+    }
+
+    reader_.update(*map_, *g.WORLD);
+    reader_.set_doors(*map_, *g.WORLD);
+
+    glm::vec2 point{0.0f}, radius{1.0f};
+    const goal_kind before = goal_;
+    if (!find_goal(g, s.p, point, radius)) return move::none;
+    const bool moved = glm::length(point - goal_point_) > 0.15f || goal_ != before;
+    if (moved || reader_.version() != nav_version_ || frame - nav_frame_ > 30) {
+        const float lo = std::min(s.p.y, point.y) - 5.0f, hi = std::max(s.p.y, point.y) + 5.0f;
+        nav_->solve(*map_, point, radius, lo, hi, nav_field::costs{});
+        nav_version_ = reader_.version();
+        nav_frame_ = frame;
+        goal_point_ = point;
+    }
+
+    plan_settings ps;
+    ps.cargo = holding;
+    return planner_.choose(s, rules_, *map_, *nav_, ps).first;
+}
+
+void autopilot::keep_books(game::G& g, float dt) {
+    game::player& pl = *g.PL;
+    const game::cat_controller& cat = *g.catS;
+    const bool alive = cat.alive();
+    const bool bonus = g.WORLD->parts[0]->BONUS;
+    if (!started_) {
+        started_ = true;
+        level_ = pl.cur_lvl;
+        ++tally_.levels[level_].attempts;
+        coins_at_start_ = pl.coins.count;
+        was_alive_ = alive;
+        return;
+    }
+    if (pl.cur_lvl != level_) {
+        auto& e = tally_.levels[level_];
+        if (skip_pending_)
+            e.skipped = true;
+        else if (pl.cur_lvl == level_ + 1)
+            e.cleared = true;
+        skip_pending_ = false;
+        ++levels_done_;
+        level_ = pl.cur_lvl;
+        level_losses_ = 0;
+        level_seconds_ = 0;
+        ++tally_.levels[level_].attempts;
+        was_alive_ = alive;
+        return;
+    }
+    if (was_alive_ && !alive) {
+        ++tally_.losses;
+        if (!bonus) ++level_losses_;
+    }
+    if (!was_alive_ && alive && !bonus) {
+        ++tally_.levels[level_].attempts;
+        if (level_losses_ >= o_.max_losses) skip_asked_ = true;
+    }
+    was_alive_ = alive;
+    if (!bonus) level_seconds_ += dt;
+    if (level_seconds_ > o_.max_level_seconds && !skip_pending_) skip_asked_ = true;
+}
+
+void autopilot::frame_done(engine::context& ctx, double sim_seconds) {
+    sim_->add(sim_seconds);
+    if (!o_.play) return;
+    game::G* g = game::G::AME.get();
+    if (!ready(g)) return;
+    keep_books(*g, ctx.time.delta_time);
+    if (o_.levels && levels_done_ >= *o_.levels) ctx.quit();
+}
+
+int autopilot::end(engine::context& ctx) {
+    if (!o_.play) return 0;
+    tally_.frames = ctx.time.frame_count;
+    tally_.game_seconds = ctx.time.time;
+    if (const game::G* g = game::G::AME.get(); g && g->PL)
+        tally_.coins_banked = g->PL->coins.count - coins_at_start_;
+    int result = 0;
+    engine::log_info("autopilot: ", levels_done_, " levels behind, ", tally_.levels_cleared(), " cleared of ",
+                     tally_.levels_attempted(), " attempted, ", tally_.losses, " losses, ", tally_.frames,
+                     " frames");
+    if (o_.levels && levels_done_ < *o_.levels) {
+        engine::log_error("autopilot: the run ended after ", levels_done_, " of ", *o_.levels, " levels");
+        result = 1;
+    }
+    std::string error;
+    if (!o_.report.empty()) {
+        if (!engine::write_whole_file(o_.report, report_json(tally_, *sim_), error)) {
+            engine::log_error("autopilot: report: ", error);
+            result = 1;
+        }
+    }
+    if (!o_.keys.empty()) {
+        if (!engine::write_whole_file(o_.keys, keys_text_, error)) {
+            engine::log_error("autopilot: keys: ", error);
+            result = 1;
+        }
+    }
+    return result;
+}
+
+} // namespace content::autopilot

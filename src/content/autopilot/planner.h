@@ -1,0 +1,70 @@
+#pragma once
+
+#include "content/autopilot/boat_model.h"
+
+#include <array>
+#include <cstdint>
+#include <glm/vec2.hpp>
+
+namespace content::autopilot {
+
+class course_map;
+class nav_field;
+
+// What the bot may do in a frame: nothing, or tap one of the push keys.
+enum class move : std::uint8_t { none, left, right };
+
+// The vessel's push side for a key: Left is +1, Right is -1.
+float push_side(move m);
+
+struct plan_settings {
+    int decision_steps = 6; // fixed steps between two decisions of a plan
+    int depth = 10;         // decisions looked ahead
+    int beam = 24;          // plans kept after each decision
+    float boat_radius = 0.5f;
+    float margin = 0.3f;        // closer than this to a wall costs
+    float margin_weight = 4.0f; // per step, at the wall
+    float crash = 1000.0f;      // touching a wall
+    float push_cost = 0.01f;
+    int tail_steps = 24; // after the plan: must a push come at once?
+    float tail_crash = 120.0f;
+    // The held cargo hangs under the boat and hits walls too.
+    bool cargo = false;
+    glm::vec2 cargo_offset{0.0f, -0.65f};
+    float cargo_radius = 0.32f;
+};
+
+struct plan_result {
+    move first = move::none;
+    float score = 0;
+    bool safe = false; // the best plan touches no wall
+};
+
+// Looks ahead from the boat's state at the start of a frame (its fixed step
+// runs before the frame's push) and picks this frame's move: a beam search
+// over push sequences, scored by crashes, closeness to walls and the cost to
+// go at the end. Works in storage of its own; allocates nothing.
+class planner {
+public:
+    plan_result choose(const boat_state& now, const boat_rules& rules, const course_map& map,
+                       const nav_field& nav, const plan_settings& settings);
+
+    // The clearance of a boat at p: how far its hull (and cargo) is from
+    // the nearest wall.
+    static float clearance(const course_map& map, glm::vec2 p, const plan_settings& s);
+
+private:
+    struct node {
+        boat_state boat;
+        move first = move::none;
+        float penalty = 0;
+        float path_cost = 0;
+        float score = 0;
+        bool dead = false;
+    };
+    static constexpr int max_beam = 48;
+    std::array<node, max_beam> beam_{};
+    std::array<node, max_beam * 3> children_{};
+};
+
+} // namespace content::autopilot

@@ -37,15 +37,32 @@ bool ready(const game::G* g) {
            g->WORLD->parts[0] && g->WORLD->parts[1];
 }
 
-// Where the boat hovers for the claw to take a target: the claim needs the
-// root well above it, the catch a claw that reaches it.
-constexpr float claim_height = 1.1f;
-// The machine takes the cargo once the point 1.2 below the root is within
-// 0.65 of it; the cargo hangs half a unit below the root and must not sit on
-// the machine's roof.
-constexpr float delivery_height = 1.7f;
-
 } // namespace
+
+goal_zone claim_zone(glm::vec2 target) {
+    // The claim needs the root 0.85 above the target and within 2.5 of it;
+    // the claw then needs a moment, and lets go beyond 3 or below 0.75.
+    return {target + glm::vec2(-0.9f, 1.0f), target + glm::vec2(0.9f, 1.7f)};
+}
+
+goal_zone delivery_zone(glm::vec2 machine) {
+    // Taken once the point 1.2 below the root is within 0.65 of the machine;
+    // the hull may sit on the machine's roof.
+    goal_zone z{machine + glm::vec2(-0.6f, 1.3f), machine + glm::vec2(0.6f, 1.85f)};
+    z.disc = machine + glm::vec2(0.0f, 1.2f);
+    z.radius = 0.6f;
+    return z;
+}
+
+goal_zone gate_zone(float gate_y) {
+    // A unit past the door it shuts behind the boat, and the part moves on.
+    return {{-1.8f, gate_y + 1.4f}, {1.8f, gate_y + 3.0f}};
+}
+
+goal_zone bonus_zone(float parcel_y) {
+    // The gift catches the boat once it is within a unit below it.
+    return {{-1.8f, parcel_y - 1.0f}, {1.8f, parcel_y + 1.0f}};
+}
 
 autopilot::autopilot(options o)
     : o_(std::move(o)), map_(std::make_unique<course_map>()), nav_(std::make_unique<nav_field>()),
@@ -118,7 +135,7 @@ void autopilot::drive(engine::input_state& in, std::int64_t frame) {
     }
 }
 
-bool autopilot::find_goal(game::G& g, glm::vec2 boat, glm::vec2& point, glm::vec2& radius) {
+bool autopilot::find_goal(game::G& g, glm::vec2 boat, goal_zone& zone) {
     const game::world_part& lower = *g.WORLD->parts[0];
     const game::world_part& upper = *g.WORLD->parts[1];
     const game::cat_controller& cat = *g.catS;
@@ -128,14 +145,12 @@ bool autopilot::find_goal(game::G& g, glm::vec2 boat, glm::vec2& point, glm::vec
     if (lower.BONUS) {
         // The gift waits near the top of a bonus part and catches the boat.
         goal_ = goal_kind::bonus;
-        point = {0.0f, xy(lower.TR->position()).y + part_height(lower) - 3.8f};
-        radius = {1.6f, 0.4f};
+        zone = bonus_zone(xy(lower.TR->position()).y + part_height(lower) - 3.5f);
         return true;
     }
     if (holding && cargo->is_garbage && lower.GCOL) {
         goal_ = goal_kind::deliver;
-        point = xy(lower.GCOL->transform().position()) + glm::vec2(0.0f, delivery_height);
-        radius = {0.22f, 0.12f};
+        zone = delivery_zone(xy(lower.GCOL->transform().position()));
         return true;
     }
     if (lower.garbage_count > 0) {
@@ -153,14 +168,12 @@ bool autopilot::find_goal(game::G& g, glm::vec2 boat, glm::vec2& point, glm::vec
         }
         if (best) {
             goal_ = goal_kind::garbage;
-            point = xy(best->transform().position()) + glm::vec2(0.0f, claim_height);
-            radius = {0.2f, 0.15f};
+            zone = claim_zone(xy(best->transform().position()));
             return true;
         }
     }
     goal_ = goal_kind::gate;
-    point = {0.0f, xy(upper.TR->position()).y + 2.2f};
-    radius = {1.3f, 0.45f};
+    zone = gate_zone(xy(upper.TR->position()).y);
     return true;
 }
 
@@ -189,13 +202,14 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
     reader_.update(*map_, *g.WORLD);
     reader_.set_doors(*map_, *g.WORLD);
 
-    glm::vec2 point{0.0f}, radius{1.0f};
+    goal_zone zone;
     const goal_kind before = goal_;
-    if (!find_goal(g, s.p, point, radius)) return move::none;
+    if (!find_goal(g, s.p, zone)) return move::none;
+    const glm::vec2 point = zone.center();
     const bool moved = glm::length(point - goal_point_) > 0.15f || goal_ != before;
     if (moved || reader_.version() != nav_version_ || frame - nav_frame_ > 30) {
         const float lo = std::min(s.p.y, point.y) - 5.0f, hi = std::max(s.p.y, point.y) + 5.0f;
-        nav_->solve(*map_, point, radius, lo, hi, nav_field::costs{});
+        nav_->solve(*map_, zone, lo, hi, nav_field::costs{});
         nav_version_ = reader_.version();
         nav_frame_ = frame;
         goal_point_ = point;
@@ -203,7 +217,7 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
 
     plan_settings ps;
     ps.cargo = holding;
-    return planner_.choose(s, rules_, *map_, *nav_, ps).first;
+    return planner_.choose(s, rules_, *map_, *nav_, zone, ps).first;
 }
 
 void autopilot::keep_books(game::G& g, float dt) {

@@ -32,6 +32,12 @@ struct options {
     double max_level_seconds = 120;
 };
 
+// Where the boat has to get for each step of a level.
+goal_zone claim_zone(glm::vec2 target);
+goal_zone delivery_zone(glm::vec2 machine);
+goal_zone gate_zone(float gate_y);
+goal_zone bonus_zone(float parcel_y);
+
 // What the bot is after in this frame.
 enum class goal_kind : std::uint8_t { none, garbage, deliver, gate, bonus };
 
@@ -68,7 +74,7 @@ private:
     void tap(engine::input_state& in, engine::key k, std::int64_t frame);
     void keep_books(game::G& g, float dt);
     move choose_move(game::G& g, std::int64_t frame);
-    bool find_goal(game::G& g, glm::vec2 boat, glm::vec2& point, glm::vec2& radius);
+    bool find_goal(game::G& g, glm::vec2 boat, goal_zone& zone);
 
     options o_;
     engine::context* ctx_ = nullptr;

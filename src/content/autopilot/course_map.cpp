@@ -108,10 +108,9 @@ nav_field::nav_field()
     heap_.reserve(static_cast<std::size_t>(course_map::cols) * course_map::max_rows * 2);
 }
 
-void nav_field::solve(const course_map& map, glm::vec2 goal, glm::vec2 radius, float y_lo, float y_hi,
-                      const costs& c) {
+void nav_field::solve(const course_map& map, const goal_zone& zone, float y_lo, float y_hi, const costs& c) {
     map_ = &map;
-    goal_ = goal;
+    goal_ = zone.center();
     y_min_ = map.y_min();
     rows_ = map.rows();
     solved_ = true;
@@ -125,16 +124,27 @@ void nav_field::solve(const course_map& map, glm::vec2 goal, glm::vec2 radius, f
     };
     auto greater = [](const entry& a, const entry& b) { return a.cost > b.cost; };
     heap_.clear();
+    int nearest = -1;
+    float nearest_d = 1e30f;
     for (int j = j_lo; j <= j_hi; ++j)
         for (int i = 0; i < cols; ++i) {
-            const glm::vec2 d = (map.node(i, j) - goal) / radius;
             float clear = 0;
-            if (glm::dot(d, d) <= 1 && free_at(i, j, clear)) {
-                const int index = j * cols + i;
+            if (!free_at(i, j, clear)) continue;
+            const int index = j * cols + i;
+            if (zone.contains(map.node(i, j))) {
                 cost_[static_cast<std::size_t>(index)] = 0;
                 heap_.push_back({0, index});
             }
+            const float d = glm::length(map.node(i, j) - goal_);
+            if (d < nearest_d) {
+                nearest_d = d;
+                nearest = index;
+            }
         }
+    if (heap_.empty() && nearest >= 0) {
+        cost_[static_cast<std::size_t>(nearest)] = 0;
+        heap_.push_back({0, nearest});
+    }
     std::make_heap(heap_.begin(), heap_.end(), greater);
     constexpr float diagonal = 1.41421356f;
     while (!heap_.empty()) {

@@ -15,6 +15,22 @@ struct outline {
     float radius = 0;
 };
 
+// Where the boat must get to for the game to move on (the claw's reach
+// above a target, the machine's mouth, past a gate): a box in the plane.
+struct goal_zone {
+    glm::vec2 lo{0.0f};
+    glm::vec2 hi{0.0f};
+    // And within this disc, when its radius is set.
+    glm::vec2 disc{0.0f};
+    float radius = 0;
+    bool contains(glm::vec2 p) const {
+        if (p.x < lo.x || p.x > hi.x || p.y < lo.y || p.y > hi.y) return false;
+        const glm::vec2 d = p - disc;
+        return radius <= 0 || d.x * d.x + d.y * d.y < radius * radius;
+    }
+    glm::vec2 center() const { return 0.5f * (lo + hi); }
+};
+
 // Signed distance from p to the outline: negative inside.
 float signed_distance(const outline& o, glm::vec2 p);
 
@@ -82,11 +98,9 @@ public:
 
     nav_field();
 
-    // Goal nodes are the free ones within `radius` of `goal` (an ellipse
-    // stretched `y_stretch` times upward and downward); rows outside
-    // [y_lo, y_hi] are left out.
-    void solve(const course_map& map, glm::vec2 goal, glm::vec2 radius, float y_lo, float y_hi,
-               const costs& c);
+    // Goal nodes are the free ones in the zone (or the free one nearest its
+    // centre when none is); rows outside [y_lo, y_hi] are left out.
+    void solve(const course_map& map, const goal_zone& zone, float y_lo, float y_hi, const costs& c);
     // The cost to go from p; a point off the reachable nodes gets a large
     // cost plus its straight distance to the goal, so it still points home.
     float cost(glm::vec2 p) const;

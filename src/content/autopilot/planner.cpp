@@ -3,11 +3,30 @@
 #include "content/autopilot/course_map.h"
 
 #include <algorithm>
+#include <glm/geometric.hpp>
 
 namespace content::autopilot {
 
 float push_side(move m) {
     return m == move::left ? 1.0f : m == move::right ? -1.0f : 0.0f;
+}
+
+planner::touch planner::contact(const course_map& map, glm::vec2 p, glm::vec2 v, const plan_settings& s) {
+    const float d = map.distance(p) - s.boat_radius;
+    if (d >= 0) return touch::none;
+    // Only the dome hurts, the upper half, and only faster than 2 units a
+    // second; the hull and the cargo may rest on anything.
+    static constexpr std::array<glm::vec2, 7> rim{glm::vec2{1.0f, 0.05f}, {0.866f, 0.5f},  {0.5f, 0.866f},
+                                                  {0.0f, 1.0f},           {-0.5f, 0.866f}, {-0.866f, 0.5f},
+                                                  glm::vec2{-1.0f, 0.05f}};
+    bool dome = false;
+    for (const glm::vec2 r : rim)
+        if (map.distance(p + s.boat_radius * r) < 0 || map.distance(p + 0.6f * s.boat_radius * r) < 0) {
+            dome = true;
+            break;
+        }
+    if (dome && glm::length(v) > s.hurt_speed) return touch::hurt;
+    return touch::rest;
 }
 
 float planner::clearance(const course_map& map, glm::vec2 p, const plan_settings& s) {
@@ -17,7 +36,7 @@ float planner::clearance(const course_map& map, glm::vec2 p, const plan_settings
 }
 
 plan_result planner::choose(const boat_state& now, const boat_rules& rules, const course_map& map,
-                            const nav_field& nav, const plan_settings& s) {
+                            const nav_field& nav, const goal_zone& zone, const plan_settings& s) {
     const int beam_size = std::clamp(s.beam, 1, max_beam);
     const int total_steps = std::max(1, s.depth * s.decision_steps);
     // The frame's own fixed step comes before its push.
@@ -41,8 +60,8 @@ plan_result planner::choose(const boat_state& now, const boat_rules& rules, cons
                 if (layer == 0 && m != parent.first) continue;
                 node& c = children_[static_cast<std::size_t>(made++)];
                 c = parent;
-                if (c.dead) {
-                    if (m != move::none) --made; // one copy of a wreck is enough
+                if (c.dead || c.reached) {
+                    if (m != move::none) --made; // one copy of a finished plan is enough
                     continue;
                 }
                 if (m != move::none) {
@@ -52,18 +71,36 @@ plan_result planner::choose(const boat_state& now, const boat_rules& rules, cons
                 for (int k = 0; k < s.decision_steps; ++k) {
                     step(c.boat, rules);
                     const float d = clearance(map, c.boat.p, s);
-                    if (d < 0) {
+                    const touch t = d < 0 ? contact(map, c.boat.p, c.boat.v, s) : touch::none;
+                    // Room around the dome; what hangs below may brush by.
+                    const float room = map.distance(c.boat.p + glm::vec2(0.0f, 0.15f)) - 0.45f;
+                    if (t == touch::rest) c.penalty += s.rest_cost;
+                    if (t == touch::hurt) {
                         const int t = steps_done + k;
                         c.penalty +=
                             s.crash * (2.0f - static_cast<float>(t) / static_cast<float>(total_steps));
                         c.dead = true;
                         break;
                     }
-                    if (d < s.margin) c.penalty += s.margin_weight * (s.margin - d) / s.margin;
+                    if (room < s.margin)
+                        c.penalty += s.margin_weight * (s.margin - std::max(room, 0.0f)) / s.margin;
+                    if (zone.contains(c.boat.p)) {
+                        // Once there the game takes over: the claw, the machine or the gate.
+                        c.reached = true;
+                        c.score =
+                            c.penalty + s.time_weight * static_cast<float>(steps_done + k + 1) * rules.dt;
+                        break;
+                    }
                 }
-                const float here = nav.cost(c.boat.p);
-                c.path_cost += here;
-                c.score = c.penalty + here + 0.5f * c.path_cost / static_cast<float>(layer + 1);
+                if (!c.reached) {
+                    // Sooner is better: the ends of all the plan's legs count,
+                    // so putting a push off is never free.
+                    const float here =
+                        nav.cost(c.boat.p) +
+                        s.time_weight * static_cast<float>(steps_done + s.decision_steps) * rules.dt;
+                    c.path_cost += here;
+                    c.score = c.penalty + 0.5f * here + 0.5f * c.path_cost / static_cast<float>(layer + 1);
+                }
             }
         }
         steps_done += s.decision_steps;
@@ -76,32 +113,61 @@ plan_result planner::choose(const boat_state& now, const boat_rules& rules, cons
         count = keep;
     }
 
-    // The tail: a plan that ends where only a push at once, or none, keeps
-    // the boat off the walls is fine; one that ends in a corner is not.
+    // The tail. First the coast: where the boat goes if no push follows,
+    // which is how it sinks onto a target after a sideways push has died
+    // away, too far ahead for the plan itself. Then whether a plan ends where
+    // only a push at once, or none, keeps it off the walls.
     for (int b = 0; b < count; ++b) {
         node& n = beam_[static_cast<std::size_t>(b)];
-        if (n.dead) continue;
-        bool ok = false;
-        for (move m : {move::none, move::left, move::right}) {
-            boat_state t = n.boat;
-            if (m != move::none) push(t, rules, push_side(m));
-            bool hit = false;
-            for (int k = 0; k < s.tail_steps && !hit; ++k) {
-                step(t, rules);
-                hit = clearance(map, t.p, s) < 0;
+        if (n.dead || n.reached) continue;
+        const float path = 0.5f * n.path_cost / static_cast<float>(s.depth);
+        float coast_best = n.score - n.penalty - path;
+        boat_state t = n.boat;
+        bool hit = false;
+        int hit_at = s.coast_steps;
+        for (int k = 0; k < s.coast_steps; ++k) {
+            step(t, rules);
+            if (contact(map, t.p, t.v, s) == touch::hurt) {
+                hit = true;
+                hit_at = k;
+                break;
             }
-            if (!hit) {
+            const float when = static_cast<float>(total_steps + k + 1) * rules.dt * s.time_weight;
+            if (zone.contains(t.p)) {
+                coast_best = std::min(coast_best, 0.5f * when);
+                break;
+            }
+            if ((k & 3) == 3) coast_best = std::min(coast_best, 0.5f * (nav.cost(t.p) + when));
+        }
+        n.score = n.penalty + path + coast_best;
+        if (!hit || hit_at >= s.tail_steps) continue;
+        bool ok = false;
+        for (move m : {move::left, move::right}) {
+            boat_state u = n.boat;
+            push(u, rules, push_side(m));
+            bool crash = false;
+            for (int k = 0; k < s.tail_steps && !crash; ++k) {
+                step(u, rules);
+                crash = contact(map, u.p, u.v, s) == touch::hurt;
+            }
+            if (!crash) {
                 ok = true;
                 break;
             }
         }
         if (!ok) n.score += s.tail_crash;
     }
+    std::array<float, 3> by_first{1e30f, 1e30f, 1e30f};
+    for (int b = 0; b < count; ++b) {
+        const node& n = beam_[static_cast<std::size_t>(b)];
+        float& f = by_first[static_cast<std::size_t>(n.first)];
+        f = std::min(f, n.score);
+    }
     const node* best = &beam_[0];
     for (int b = 1; b < count; ++b)
         if (beam_[static_cast<std::size_t>(b)].score < best->score)
             best = &beam_[static_cast<std::size_t>(b)];
-    return {best->first, best->score, !best->dead};
+    return {best->first, best->score, !best->dead, best->reached, by_first, best->boat};
 }
 
 } // namespace content::autopilot

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "content/autopilot/boat_model.h"
+#include "content/autopilot/course_map.h"
 
 #include <array>
 #include <cstdint>
 #include <glm/vec2.hpp>
 
 namespace content::autopilot {
-
-class course_map;
-class nav_field;
 
 // What the bot may do in a frame: nothing, or tap one of the push keys.
 enum class move : std::uint8_t { none, left, right };
@@ -22,22 +20,29 @@ struct plan_settings {
     int depth = 10;         // decisions looked ahead
     int beam = 24;          // plans kept after each decision
     float boat_radius = 0.5f;
-    float margin = 0.3f;        // closer than this to a wall costs
-    float margin_weight = 4.0f; // per step, at the wall
-    float crash = 1000.0f;      // touching a wall
+    float margin = 0.25f;        // the dome closer than this to a wall costs
+    float margin_weight = 0.08f; // per step, at the wall
+    float crash = 1000.0f;       // the dome hits a wall
+    float hurt_speed = 2.0f;     // faster than this a knock on the dome hurts
+    float rest_cost = 0.4f;      // per step leaning on something: the model flies through it
     float push_cost = 0.01f;
-    int tail_steps = 24; // after the plan: must a push come at once?
+    float time_weight = 3.0f; // cost per second until the zone is reached
+    int coast_steps = 90;     // after the plan: where the boat sinks to unpushed
+    int tail_steps = 24;      // and whether a push must come at once
     float tail_crash = 120.0f;
     // The held cargo hangs under the boat and hits walls too.
     bool cargo = false;
-    glm::vec2 cargo_offset{0.0f, -0.65f};
-    float cargo_radius = 0.32f;
+    glm::vec2 cargo_offset{0.0f, -0.5f};
+    float cargo_radius = 0.3f;
 };
 
 struct plan_result {
     move first = move::none;
     float score = 0;
-    bool safe = false; // the best plan touches no wall
+    bool safe = false;               // the best plan touches no wall
+    bool reaches = false;            // and gets into the zone
+    std::array<float, 3> by_first{}; // the best score for each first move
+    boat_state end;                  // where the best plan ends
 };
 
 // Looks ahead from the boat's state at the start of a frame (its fixed step
@@ -47,8 +52,11 @@ struct plan_result {
 class planner {
 public:
     plan_result choose(const boat_state& now, const boat_rules& rules, const course_map& map,
-                       const nav_field& nav, const plan_settings& settings);
+                       const nav_field& nav, const goal_zone& zone, const plan_settings& settings);
 
+    enum class touch : std::uint8_t { none, rest, hurt };
+    // Whether a boat at p moving at v touches a wall, and whether that hurts.
+    static touch contact(const course_map& map, glm::vec2 p, glm::vec2 v, const plan_settings& s);
     // The clearance of a boat at p: how far its hull (and cargo) is from
     // the nearest wall.
     static float clearance(const course_map& map, glm::vec2 p, const plan_settings& s);
@@ -61,6 +69,7 @@ private:
         float path_cost = 0;
         float score = 0;
         bool dead = false;
+        bool reached = false;
     };
     static constexpr int max_beam = 48;
     std::array<node, max_beam> beam_{};

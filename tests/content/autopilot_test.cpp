@@ -228,6 +228,207 @@ TEST_F(planner_fixture, ReachesAClaimZoneOverAPlatform) {
     EXPECT_EQ(hurts, 0);
 }
 
+// ---- the planner on real levels -------------------------------------------
+
+// A headless game scene with a level laid out, and the model boat flying it
+// the way the bot plays: to the garbage, the garbage to the machine, then out
+// through the gate. The claw, the machine and the doors are stood in for by
+// the model: reaching a zone counts as what the game does there.
+class model_flight {
+public:
+    explicit model_flight(int level) : ctx_(engine::preference_store::open_in_memory()) {
+        engine::log_set_min_level(engine::log_level::warning);
+        ctx_.headless = true;
+        ctx_.audio_disabled = true;
+        content::register_scenes(ctx_);
+        ok_ = ctx_.load_scene("game");
+        game::G* g = game::G::AME.get();
+        ok_ = ok_ && g && g->WORLD && g->WORLD->parts.size() == 2;
+        if (ok_) content::start_level(*g, level, false);
+    }
+    ~model_flight() { engine::log_set_min_level(engine::log_level::info); }
+
+    struct result {
+        int frames = -1; // to the far side of the gate; -1: never
+        int hurts = 0;   // steps in which the dome knocked into a wall too fast
+        bool garbage = false, delivered = false;
+    };
+
+    result fly(int max_frames) {
+        result r;
+        if (!ok_) return r;
+        game::world_controller& world = *game::G::AME->WORLD;
+        game::world_part& lower = *world.parts[0];
+        game::world_part& upper = *world.parts[1];
+        reader_.update(*map_, world);
+        const bool has_garbage = lower.garbage_count > 0 && lower.platform_points.size() >= 2;
+        glm::vec2 garbage{0.0f}, machine{0.0f};
+        if (has_garbage) {
+            garbage = xy(lower.platform_points.front()) + glm::vec2(0.0f, 0.15f);
+            machine = xy(lower.platform_points.back());
+            // The machine stands on its platform: 1.2 wide, 0.8 high.
+            ap::outline m;
+            m.count = 4;
+            m.points = {machine + glm::vec2(-0.6f, 0.0f), machine + glm::vec2(0.6f, 0.0f),
+                        machine + glm::vec2(0.6f, 0.8f), machine + glm::vec2(-0.6f, 0.8f)};
+            map_->add(m);
+        }
+        const float gate_y = upper.TR->position().y;
+        ap::boat_state s;
+        s.p = xy(lower.TR->position()) + glm::vec2(0.0f, 0.8f);
+        int stage = has_garbage ? 0 : 2;
+        if (std::getenv("AUTOPILOT_PROBE"))
+            for (float y = s.p.y; y < s.p.y + 3; y += 0.1f)
+                std::printf("  probe y %.2f: d %.2f door %.2f static %.2f\n", y, map_->distance({s.p.x, y}),
+                            map_->door_distance({s.p.x, y}), map_->static_distance({s.p.x, y}));
+        int hold = 0;
+        for (int f = 0; f < max_frames; ++f) {
+            map_->clear_doors();
+            map_->add_door(door(xy(lower.TR->position()).y)); // shut under the boat
+            if (stage < 2) map_->add_door(door(gate_y));
+            const ap::goal_zone zone = stage == 0   ? ap::claim_zone(garbage)
+                                       : stage == 1 ? ap::delivery_zone(machine)
+                                                    : ap::gate_zone(gate_y);
+            if (f == 0 || stage != solved_stage_) {
+                const float lo = std::min(s.p.y, zone.center().y) - 5,
+                            hi = std::max(s.p.y, zone.center().y) + 5;
+                nav_->solve(*map_, zone, lo, hi, ap::nav_field::costs{});
+                solved_stage_ = stage;
+            }
+            settings_.cargo = stage == 1;
+            if (const char* d = std::getenv("AUTOPILOT_DEPTH")) settings_.depth = std::atoi(d);
+            if (const char* d = std::getenv("AUTOPILOT_STEPS")) settings_.decision_steps = std::atoi(d);
+            if (const char* d = std::getenv("AUTOPILOT_BEAM")) settings_.beam = std::atoi(d);
+            if (const char* d = std::getenv("AUTOPILOT_COAST")) settings_.coast_steps = std::atoi(d);
+            if (hold > 0) {
+                --hold; // the claw or the machine holds the boat
+                continue;
+            }
+
+            const ap::plan_result pr = plan_.choose(s, rules_, *map_, *nav_, zone, settings_);
+            const ap::move m = pr.first;
+            if (std::getenv("AUTOPILOT_TRACE"))
+                std::printf("  plan %.2f %.2f %.2f reaches %d safe %d\n", pr.by_first[0], pr.by_first[1],
+                            pr.by_first[2], pr.reaches, pr.safe);
+            ap::step(s, rules_);
+            if (m != ap::move::none) ap::push(s, rules_, ap::push_side(m));
+            const auto touch = ap::planner::contact(*map_, s.p, s.v, settings_);
+            path_.push_back(s.p);
+            if (zones_.size() <= static_cast<std::size_t>(stage)) zones_.push_back(zone);
+            if (touch == ap::planner::touch::hurt) ++r.hurts;
+            if (std::getenv("AUTOPILOT_TRACE"))
+                std::printf("  %d stage %d p %.2f %.2f v %.2f %.2f move %d touch %d clear %.2f nav %.2f\n", f,
+                            stage, s.p.x, s.p.y, s.v.x, s.v.y, static_cast<int>(m), static_cast<int>(touch),
+                            ap::planner::clearance(*map_, s.p, settings_), nav_->cost(s.p));
+            if (!zone.contains(s.p)) continue;
+            if (stage == 0) {
+                // Caught, and pulled free where it was caught.
+                r.garbage = true;
+                s.v = {0.0f, 0.0f};
+                hold = 20;
+            } else if (stage == 1) {
+                r.delivered = true;
+                s.p = machine + glm::vec2(0.0f, 2.0f);
+                s.v = {0.0f, 0.0f};
+                hold = 20;
+            } else {
+                r.frames = f;
+                return r;
+            }
+            ++stage;
+        }
+        return r;
+    }
+
+    bool ok() const { return ok_; }
+
+    // A picture of the map, the zones and the flight, for a look at a level
+    // that went wrong (AUTOPILOT_MAP=FILE.ppm).
+    void picture(const char* file) const {
+        constexpr float px = 0.05f;
+        const int w = static_cast<int>(5.6f / px), h = static_cast<int>((map_->y_max() - map_->y_min()) / px);
+        std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const glm::vec2 p{-2.8f + (i + 0.5f) * px, map_->y_max() - (j + 0.5f) * px};
+                const float d = map_->distance(p);
+                unsigned char* c = &rgb[(static_cast<std::size_t>(j) * w + i) * 3];
+                const auto v = static_cast<unsigned char>(d < 0 ? 0 : d < 0.5f ? 60 : d < 1.0f ? 110 : 160);
+                c[0] = c[1] = c[2] = v;
+                for (const auto& z : zones_)
+                    if (z.contains(p)) c[0] = 255;
+            }
+        for (const glm::vec2 q : path_) {
+            const int i = static_cast<int>((q.x + 2.8f) / px),
+                      j = static_cast<int>((map_->y_max() - q.y) / px);
+            if (i < 0 || i >= w || j < 0 || j >= h) continue;
+            unsigned char* c = &rgb[(static_cast<std::size_t>(j) * w + i) * 3];
+            c[0] = 0;
+            c[1] = 255;
+            c[2] = 0;
+        }
+        if (FILE* f = std::fopen(file, "wb")) {
+            std::fprintf(f, "P6 %d %d 255\n", w, h);
+            std::fwrite(rgb.data(), 1, rgb.size(), f);
+            std::fclose(f);
+        }
+    }
+
+private:
+    std::vector<glm::vec2> path_;
+    std::vector<ap::goal_zone> zones_;
+
+    static glm::vec2 xy(engine::vec3 v) { return {v.x, v.y}; }
+    static ap::outline door(float y) {
+        ap::outline o;
+        o.count = 4;
+        o.points = {glm::vec2{-2.8f, y - 0.17f}, {2.8f, y - 0.17f}, {2.8f, y + 0.17f}, {-2.8f, y + 0.17f}};
+        return o;
+    }
+
+    engine::context ctx_;
+    bool ok_ = false;
+    std::unique_ptr<ap::course_map> map_ = std::make_unique<ap::course_map>();
+    std::unique_ptr<ap::nav_field> nav_ = std::make_unique<ap::nav_field>();
+    ap::course_reader reader_;
+    ap::planner plan_;
+    ap::boat_rules rules_;
+    ap::plan_settings settings_;
+    int solved_stage_ = -1;
+};
+
+// A few levels of every kind: short and tall, with and without garbage, easy
+// and hard. AUTOPILOT_LEVELS="FROM TO" flies a range instead and prints each.
+TEST(AutopilotModelFlight, FliesRealLevelsWithoutAKnock) {
+    std::vector<int> levels = {0, 3, 20, 64};
+    if (const char* range = std::getenv("AUTOPILOT_LEVELS")) {
+        int from = 0, to = 0;
+        if (std::sscanf(range, "%d %d", &from, &to) == 2) {
+            levels.clear();
+            for (int l = from; l <= to; ++l)
+                levels.push_back(l);
+        }
+    }
+    int failed = 0;
+    for (int level : levels) {
+        model_flight flight(level);
+        ASSERT_TRUE(flight.ok());
+        const model_flight::result r = flight.fly(60 * 90);
+        if (const char* file = std::getenv("AUTOPILOT_MAP")) flight.picture(file);
+        // One knock cracks the dome, the second breaks it.
+        const bool good = r.frames >= 0 && r.hurts <= 1;
+        if (!good) ++failed;
+        if (levels.size() > 4 || !good)
+            std::printf("level %d: %s frames %d hurts %d garbage %d delivered %d\n", level,
+                        good ? "ok" : "FAILED", r.frames, r.hurts, r.garbage, r.delivered);
+        if (levels.size() <= 4) {
+            EXPECT_GE(r.frames, 0) << "level " << level;
+            EXPECT_LE(r.hurts, 1) << "level " << level;
+        }
+    }
+    if (levels.size() > 4) std::printf("%d of %zu levels failed\n", failed, levels.size());
+}
+
 // ---- the report -------------------------------------------------------------
 
 TEST(AutopilotReport, FieldNamesAndRanges) {

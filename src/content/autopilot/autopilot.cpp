@@ -10,6 +10,8 @@
 #include "engine/prefs/preference_store.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
+#include "game/ui/cat_items.h"
+#include "game/ui/item.h"
 #include "game/ui/menu.h"
 #include "game/vessel/cat_controller.h"
 #include "game/vessel/garbage_collector.h"
@@ -31,6 +33,9 @@ glm::vec2 xy(engine::vec3 v) {
 float part_height(const game::world_part& p) {
     return p.back_root ? p.back_root->local_scale().y : 0.0f;
 }
+
+// Four seconds without getting closer.
+constexpr std::int64_t stuck_frames = 240;
 
 bool ready(const game::G* g) {
     return g && g->catS && g->catS->RB && g->WORLD && g->PL && g->WORLD->parts.size() >= 2 &&
@@ -215,9 +220,27 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
         goal_point_ = point;
     }
 
+    // No way on without a knock (a rock right over the start, a machine in
+    // a pocket): after a while a whole dome may take one.
+    const float to_go = nav_->cost(s.p);
+    if (to_go < best_to_go_ - 0.5f || goal_ != before || zone.contains(s.p)) {
+        best_to_go_ = to_go;
+        stuck_since_ = frame;
+    }
+    const game::item* boat = cat.ITEMS ? cat.ITEMS->boat.get() : nullptr;
+    const bool cracked = boat && boat->broken_glassGO && boat->broken_glassGO->active_self();
     plan_settings ps;
     ps.cargo = holding;
-    return planner_.choose(s, rules_, *map_, *nav_, zone, ps).first;
+    const plan_result plan = planner_.choose(s, rules_, *map_, *nav_, zone, ps);
+    if (!cracked && frame - stuck_since_ > stuck_frames && frame - forced_at_ > 60) {
+        // Push anyway, toward the side the way on lies, and let the knock
+        // throw the boat where it will; the planner takes it from there.
+        forced_at_ = frame;
+        const float left = nav_->cost(s.p + glm::vec2(-0.8f, 0.8f));
+        const float right = nav_->cost(s.p + glm::vec2(0.8f, 0.8f));
+        return left < right ? move::left : move::right;
+    }
+    return plan.first;
 }
 
 void autopilot::keep_books(game::G& g, float dt) {

@@ -90,6 +90,9 @@ private:
     glm::vec2 goal_point_{0.0f};
     int nav_version_ = -1;
     std::int64_t nav_frame_ = -1000;
+    float best_to_go_ = 1e30f;
+    std::int64_t stuck_since_ = 0;
+    std::int64_t forced_at_ = -1000;
     boat_rules rules_;
     std::unique_ptr<course_map> map_;
     std::unique_ptr<nav_field> nav_;

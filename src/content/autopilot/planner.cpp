@@ -76,9 +76,9 @@ plan_result planner::choose(const boat_state& now, const boat_rules& rules, cons
                     const float room = map.distance(c.boat.p + glm::vec2(0.0f, 0.15f)) - 0.45f;
                     if (t == touch::rest) c.penalty += s.rest_cost;
                     if (t == touch::hurt) {
-                        const int t = steps_done + k;
+                        const int when = steps_done + k;
                         c.penalty +=
-                            s.crash * (2.0f - static_cast<float>(t) / static_cast<float>(total_steps));
+                            s.crash * (2.0f - static_cast<float>(when) / static_cast<float>(total_steps));
                         c.dead = true;
                         break;
                     }
@@ -113,49 +113,39 @@ plan_result planner::choose(const boat_state& now, const boat_rules& rules, cons
         count = keep;
     }
 
-    // The tail. First the coast: where the boat goes if no push follows,
-    // which is how it sinks onto a target after a sideways push has died
-    // away, too far ahead for the plan itself. Then whether a plan ends where
-    // only a push at once, or none, keeps it off the walls.
+    // The tail. Where the boat goes if no push follows, or just one: how it
+    // sinks onto a target after a sideways push has died away, too far
+    // ahead for the plan itself. And whether a plan ends where only a push
+    // at once, or none, keeps it off the walls.
+    const auto coast = [&](const node& n, move m, float& best) {
+        boat_state t = n.boat;
+        if (m != move::none) push(t, rules, push_side(m));
+        for (int k = 0; k < s.coast_steps; ++k) {
+            step(t, rules);
+            if (contact(map, t.p, t.v, s) == touch::hurt) return k;
+            const float when = static_cast<float>(total_steps + k + 1) * rules.dt * s.time_weight;
+            if (zone.contains(t.p)) {
+                best = std::min(best, 0.5f * when);
+                return s.coast_steps;
+            }
+            if ((k & 3) == 3) best = std::min(best, 0.5f * (nav.cost(t.p) + when));
+        }
+        return s.coast_steps;
+    };
     for (int b = 0; b < count; ++b) {
         node& n = beam_[static_cast<std::size_t>(b)];
         if (n.dead || n.reached) continue;
         const float path = 0.5f * n.path_cost / static_cast<float>(s.depth);
-        float coast_best = n.score - n.penalty - path;
-        boat_state t = n.boat;
-        bool hit = false;
-        int hit_at = s.coast_steps;
-        for (int k = 0; k < s.coast_steps; ++k) {
-            step(t, rules);
-            if (contact(map, t.p, t.v, s) == touch::hurt) {
-                hit = true;
-                hit_at = k;
-                break;
-            }
-            const float when = static_cast<float>(total_steps + k + 1) * rules.dt * s.time_weight;
-            if (zone.contains(t.p)) {
-                coast_best = std::min(coast_best, 0.5f * when);
-                break;
-            }
-            if ((k & 3) == 3) coast_best = std::min(coast_best, 0.5f * (nav.cost(t.p) + when));
+        float best = n.score - n.penalty - path;
+        bool safe = false;
+        for (move m : {move::none, move::left, move::right}) {
+            float value = 1e30f;
+            const int hit_at = coast(n, m, value);
+            if (m != move::none) value += s.push_cost;
+            best = std::min(best, value);
+            if (hit_at >= s.tail_steps) safe = true;
         }
-        n.score = n.penalty + path + coast_best;
-        if (!hit || hit_at >= s.tail_steps) continue;
-        bool ok = false;
-        for (move m : {move::left, move::right}) {
-            boat_state u = n.boat;
-            push(u, rules, push_side(m));
-            bool crash = false;
-            for (int k = 0; k < s.tail_steps && !crash; ++k) {
-                step(u, rules);
-                crash = contact(map, u.p, u.v, s) == touch::hurt;
-            }
-            if (!crash) {
-                ok = true;
-                break;
-            }
-        }
-        if (!ok) n.score += s.tail_crash;
+        n.score = n.penalty + path + best + (safe ? 0.0f : s.tail_crash);
     }
     std::array<float, 3> by_first{1e30f, 1e30f, 1e30f};
     for (int b = 0; b < count; ++b) {

@@ -129,8 +129,13 @@ TEST(GrabTargetLife, ActivationPutsItInPlaceWithADrawnStack) {
     int ones = 0;
     for (int i = 0; i < 400; ++i) {
         t.GO->set_active(false);
+        // As a dropped piece goes back to its pool: falling, collider off.
+        t.COL->set_enabled(false);
+        t.RB->set_is_kinematic(false);
         t.release_ev_timer = 0.25f * static_cast<float>(i % 3);
         t.GO->set_active(true);
+        ASSERT_TRUE(t.RB->is_kinematic());
+        ASSERT_TRUE(t.COL->enabled());
         ASSERT_GE(t.stack, 1);
         ASSERT_LE(t.stack, 4);
         EXPECT_EQ(t.release_ev_timerGO, t.release_ev_timer);

@@ -1,5 +1,7 @@
 #include "targets_fixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -74,6 +76,13 @@ TEST(StarFlight, ACurveShortOfPointEightNeverArrives) {
     EXPECT_TRUE(s.GO->active_self());
     EXPECT_FALSE(s.WAIT);
     EXPECT_EQ(w.pl().bonus_progress, 0);
+    // The tumble has died down; the star sways after the clock, a little behind it.
+    EXPECT_NEAR(glm::length(s.ANGVEL), 0.0f, 1e-3f);
+    const float t = static_cast<float>(w.ctx().time.time);
+    const glm::quat sway =
+        engine::transform::quat_from_euler({30.0f * std::sin(t), 0.0f, 30.0f * std::cos(t)});
+    const float off = glm::degrees(glm::angle(glm::inverse(sway) * s.TR->rotation()));
+    EXPECT_LT(std::min(off, 360.0f - off), 10.0f);
 }
 
 TEST(StarMeter, CountsByEquality) {

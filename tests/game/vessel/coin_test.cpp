@@ -28,6 +28,10 @@ TEST(CoinCollect, ReachIsStrictlyBelowPointEight) {
         w.frames(1);
         EXPECT_EQ(!c.object().active_self(), r.collected);
         EXPECT_EQ(w.pl().coins_temp.count, r.collected ? 1 : 0);
+        const auto burst = w.emitted("coin_part");
+        ASSERT_EQ(burst.size(), r.collected ? 25u : 0u);
+        for (const vec3& p : burst)
+            EXPECT_NEAR(glm::length(p - r.at), 0.0f, 1e-4f);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -256,12 +257,14 @@ TEST(GrabTargetPickups, ExtraCoinHealAndHide) {
     coin.collect_coin();
     EXPECT_EQ(w.pl().coins_temp.count, 3 + w.pl().coins4extracoin);
     EXPECT_FALSE(coin.GO->active_self());
+    EXPECT_EQ(w.emitted("extracoin_part"), std::vector<vec3>(25, vec3(5.0f, 0.0f, 0.0f)));
 
     game::grab_target& heal = w.add_target({5.0f, 0.0f, 0.0f}, false);
     w.cat->hit_culldown = 0;
     heal.collect_heal();
     EXPECT_EQ(w.cat->hit_culldown, 1.0f);
     EXPECT_FALSE(heal.GO->active_self());
+    EXPECT_EQ(w.emitted("heal_fx"), std::vector<vec3>(10, w.root() + vec3(0.0f, 0.0f, -1.0f)));
 
     game::grab_target& kept = w.add_target({5.0f, 0.0f, 0.0f}, false);
     w.crack->set_active(true);

@@ -5,7 +5,9 @@
 #include "engine/core/scene_object.h"
 #include "engine/physics/circle_collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/particle_emitter.h"
 #include "game/ui/cat_items.h"
+#include "game/ui/fx_controller.h"
 #include "game/ui/item.h"
 #include "game/ui/screen_effects.h"
 #include "game/ui/screen_effects_preset.h"
@@ -20,6 +22,7 @@
 #include <glm/geometric.hpp>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace test {
 
@@ -44,6 +47,7 @@ struct targets_scene {
     game::world_part* part1 = nullptr;
     engine::scene_object* burst = nullptr;
     game::screen_effects* SCREENFX = nullptr;
+    game::fx_controller* FX = nullptr;
     game::screen_effects_preset bonus_lvl, other_flash;
 
     targets_scene() {
@@ -132,6 +136,14 @@ struct targets_scene {
         return s;
     }
 
+    // Where the bursts of that effect have put their particles.
+    std::vector<vec3> emitted(std::string_view name) const {
+        std::vector<vec3> out;
+        for (const engine::particle& p : FX->get_effect(name)->particles())
+            out.push_back(p.position);
+        return out;
+    }
+
     static float dist(const game::grab_target& t, vec3 p) { return glm::length(t.TR->position() - p); }
 
 private:
@@ -183,6 +195,19 @@ private:
         SCREENFX = &fx.add_component<game::screen_effects>();
         SCREENFX->se_presets = {&other_flash, &bonus_lvl};
         g.g->SCREENFX = SCREENFX;
+
+        FX = &s.create("FX").add_component<game::fx_controller>();
+        engine::scene_object& effects = s.create("EFFECTS");
+        FX->effects_root = &effects.transform();
+        for (const char* name : {"coin_part", "extracoin_part", "heal_fx"}) {
+            auto& e = s.create(name, &effects.transform()).add_component<engine::particle_emitter>();
+            e.emission_rate = 0;
+            e.play_on_awake = false;
+            e.start_speed = {0, 0};
+            e.start_lifetime = {1000, 1000};
+            e.max_particles = 200;
+        }
+        g.g->FX = FX;
     }
 };
 

@@ -666,10 +666,13 @@ bool parse(std::string_view text, file& out, std::string& error) {
         error = "line 1: the file is empty";
         return false;
     }
-    ++line_number; // problems of the whole file are reported at its end
-    if (!have_start) return fail("the file ends before the start line");
-    if (out.frame_times.empty()) return fail("the file holds no frames");
-    if (out.hashes.empty()) return fail("the file holds no state hashes to check");
+    auto at_end = [&](const char* why) {
+        error = "after line " + std::to_string(line_number) + " (the end of the file): " + why;
+        return false;
+    };
+    if (!have_start) return at_end("the file ends before the start line");
+    if (out.frame_times.empty()) return at_end("the file holds no frames");
+    if (out.hashes.empty()) return at_end("the file holds no state hashes to check");
     return true;
 }
 

@@ -179,8 +179,8 @@ private:
     std::size_t next_ = 0;
 };
 
-int start_level_of(const app_description& description, const context& ctx) {
-    return description.start_level ? description.start_level(const_cast<context&>(ctx).prefs()) : 0;
+int start_level_of(const app_description& description, context& ctx) {
+    return description.start_level ? description.start_level(ctx.prefs()) : 0;
 }
 
 bool write_state_report(context& ctx, const app_description& description, const std::filesystem::path& file) {

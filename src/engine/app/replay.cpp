@@ -341,7 +341,7 @@ std::string_view key_label(key k) {
     return i < std::size(key_labels) ? key_labels[i] : "?";
 }
 
-start_state capture(const context& ctx, int level) {
+start_state capture(context& ctx, int level) {
     start_state s;
     s.level = level;
     s.seed = ctx.random.state();
@@ -354,8 +354,7 @@ start_state capture(const context& ctx, int level) {
     s.max_step = ctx.time.maximum_delta_time;
     s.time_scale = ctx.time.time_scale;
     s.frame_rate = ctx.time.target_frame_rate;
-    // The store is the context's own; capture reads it without writing.
-    auto& prefs = const_cast<context&>(ctx).prefs();
+    preference_store& prefs = ctx.prefs(); // only read
     for (const std::string& key : prefs.keys()) {
         pref_entry p;
         p.key = key;

@@ -65,7 +65,7 @@ struct file {
 };
 
 // The context's start state; `level` is the caller's.
-start_state capture(const context& ctx, int level);
+start_state capture(context& ctx, int level);
 // Puts it back into a context whose store is fresh: entries, generator, clocks.
 void restore(const start_state& s, context& ctx);
 

@@ -134,11 +134,16 @@ int main(int argc, char** argv) {
     }
     if (tools.describe_level || tools.level_map) return run_tool(tools);
 
-    engine::app_description game{"Whisker Deep", "WhiskerDeep", "whiskerdeep", "game",
-                                 content::register_scenes};
-    // Where the saved progress keeps the level (the save_load component's key).
-    game.start_level = [](const engine::preference_store& prefs) { return prefs.get_int("cur_lvl", 0); };
-    game.state_report = content::write_state_report;
+    engine::app_description game{
+        .title = "Whisker Deep",
+        .organisation = "WhiskerDeep",
+        .application = "whiskerdeep",
+        .first_scene = "game",
+        .register_scenes = content::register_scenes,
+        // Where the saved progress keeps the level (the save_load component's key).
+        .start_level = [](const engine::preference_store& prefs) { return prefs.get_int("cur_lvl", 0); },
+        .state_report = content::write_state_report,
+    };
     if (tools.view_level) {
         const engine::launch_options& o = parsed.options;
         if (!o.record.empty() || o.replay)

@@ -402,8 +402,9 @@ TEST_F(Replay, TheStateReportIsJsonWithItsFieldsNamedAndTyped) {
     EXPECT_TRUE(cargo == "none" || cargo == "claimed" || cargo == "held" || cargo == "stuck") << cargo;
     const std::string menu = text_or_null(state.at("menu"));
     EXPECT_TRUE(menu == "menu" || menu == "playing" || menu == "wrecked") << menu;
-    if (const json* boat = state.at("boat"); boat && !std::holds_alternative<std::nullptr_t>(boat->v))
+    if (const json* boat = state.at("boat"); boat && !std::holds_alternative<std::nullptr_t>(boat->v)) {
         EXPECT_EQ(keys_of(*boat), (std::vector<std::string>{"position", "velocity", "angular_velocity"}));
+    }
     const json* part = state.at("part");
     ASSERT_TRUE(part);
     EXPECT_EQ(keys_of(*part),

@@ -256,7 +256,11 @@ bool parse_event(std::string_view rest, input_event& e, std::string& error) {
     }
     auto need = [&](std::size_t count, const char* form) {
         if (n == count) return true;
-        error = "'" + std::string(name) + "' takes " + form;
+        // Built step by step: GCC 12 warns falsely about a chain of + here.
+        error.assign(1, '\'');
+        error.append(name);
+        error.append("' takes ");
+        error.append(form);
         return false;
     };
     using ty = input_event::type;

@@ -64,7 +64,11 @@ void menu::start() {
     set_active(setsGO.get(), false);
     if (const player* pl = the_player()) {
         write_price(skip_coinTXT.get(), pl->skip4coins());
-        if (btn_coinsTXT) btn_coinsTXT->text = "+" + std::to_string(pl->coins4ad);
+        if (btn_coinsTXT) {
+            char buf[16] = {'+'};
+            const auto end = std::to_chars(buf + 1, buf + sizeof buf, pl->coins4ad).ptr;
+            btn_coinsTXT->text.assign(buf, end);
+        }
     }
     set_active(MIDFADER.get(), false);
     set_active(ENDFADER.get(), false);

@@ -61,7 +61,9 @@ TEST_F(MenuRun, TheCoinCounterRollsFasterForSmallChanges) {
         do {
             r->frames(1, step);
             ++n;
-            if (n == 2) EXPECT_EQ(shown(), c.midway);
+            if (n == 2) {
+                EXPECT_EQ(shown(), c.midway);
+            }
         } while (ui->curcoins.count_old != ui->curcoins.count && n < 100);
         EXPECT_EQ(n, c.frames);
         EXPECT_EQ(shown(), std::to_string(50 + c.change));

@@ -153,10 +153,13 @@ void player::start() {
 engine::task player::first_frame() {
     co_await engine::frames(1);
     G* g = G::AME.get();
-    if (g && g->SL) g->SL->load_progress();
-    cat_controller* cat = g ? g->catS.get() : nullptr;
+    // The splash's player only lends its data to the demo boat; there is no
+    // level to open there.
+    if (!g) co_return;
+    if (g->SL) g->SL->load_progress();
+    cat_controller* cat = g->catS.get();
     if (cat && cat->ITEMS) cat->ITEMS->reload();
-    if (g && g->dbg_rnd_lvls) cur_lvl = ctx().random.range(-1000000, 1000000);
+    if (g->dbg_rnd_lvls) cur_lvl = ctx().random.range(-1000000, 1000000);
     restart_world(false, false, false);
     prepare_camera();
 }

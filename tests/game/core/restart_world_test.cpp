@@ -177,6 +177,23 @@ TEST(RestartWorld, WithoutACourseTheLevelStaysAndNothingBreaks) {
     EXPECT_EQ(r.pl().coins_temp.count, 0);
 }
 
+TEST(RestartWorld, AnEmptyCatalogueAndNoLooksAreSkipped) {
+    run_rig r(false, [](run_rig& rig) {
+        rig.fixture->ITEMS.atmospheres.clear();
+        rig.fixture->ITEMS.garbages.clear();
+        rig.fixture->ITEMS.head_line.clear();
+        rig.pl().atmosphere = nullptr;
+        rig.pl().garbage = nullptr;
+    });
+    r.frames(1);
+    r.pl().cur_lvl = 3;
+    r.pl().restart_world(false, false, true);
+    r.frames(5);
+    EXPECT_EQ(r.pl().cur_lvl, 3);
+    EXPECT_EQ(r.WORLD->parts[0]->ID, 3);
+    EXPECT_FALSE(r.pl().glas_broken);
+}
+
 // Stands after the player in the scene: its first-frame step runs after the
 // player's start, and sees whether the level was opened already.
 class first_frame_probe : public engine::component_of<first_frame_probe> {

@@ -25,15 +25,16 @@ vec4 tabby(vec3 p, vec4 c, float from_y, float frequency) {
 
 engine::mesh cat_body(std::string_view name) {
     const vec4 f = rgb(fur);
+    constexpr float up = 0.05f; // the body sits this much higher than its centre's old place
     const lathe_point profile[] = {
-        {0, -0.34f, shade(f, 0.8f)},
-        {0.14f, -0.33f, shade(f, 0.85f)},
-        {0.2f, -0.26f, f},
-        {0.21f, -0.16f, f},
-        {0.19f, -0.05f, f},
-        {0.14f, 0.05f, f},
-        {0.09f, 0.1f, f},
-        {0, 0.11f, f},
+        {0, -0.34f + up, shade(f, 0.8f)},
+        {0.14f, -0.33f + up, shade(f, 0.85f)},
+        {0.2f, -0.26f + up, f},
+        {0.21f, -0.16f + up, f},
+        {0.19f, -0.05f + up, f},
+        {0.14f, 0.05f + up, f},
+        {0.09f, 0.1f + up, f},
+        {0, 0.11f + up, f},
     };
     engine::mesh m(name);
     engine::mesh b = lathe(profile, 18);
@@ -42,13 +43,13 @@ engine::mesh cat_body(std::string_view name) {
     paint(b, [](vec3 p, vec3 n, vec4 c) {
         const float chest =
             glm::smoothstep(-0.35f, -0.75f, n.z) * glm::smoothstep(0.14f, 0.06f, std::abs(p.x));
-        return glm::mix(tabby(p, c, -0.3f, 40), rgb(cream), chest);
+        return glm::mix(tabby(p, c, -0.25f, 40), rgb(cream), chest);
     });
     append(m, b);
     // Haunches either side, tucked into the hull.
     for (float x : {-0.13f, 0.13f})
         append(m, sphere(0.1f, shade(f, 0.85f), f, 12, 6),
-               glm::scale(at({x, -0.27f, -0.03f}), {0.9f, 0.7f, 1.2f}));
+               glm::scale(at({x, -0.22f, -0.03f}), {0.9f, 0.7f, 1.2f}));
     return m;
 }
 
@@ -90,7 +91,7 @@ engine::mesh cat_head(std::string_view name) {
 }
 
 engine::mesh cat_ear(std::string_view name) {
-    const vec2 outline[] = {{-0.056f, -0.03f}, {0.056f, -0.03f}, {0.008f, 0.125f}};
+    const vec2 outline[] = {{-0.052f, -0.03f}, {0.052f, -0.03f}, {0.008f, 0.11f}};
     const vec4 f = rgb(fur);
     const extrude_ring rings[] = {{0, 0.016f, f},
                                   {0, -0.012f, f},

@@ -127,9 +127,9 @@ engine::mesh mushrooms(std::string_view name, std::uint32_t seed, int caps);
 namespace vessel_frame {
 inline constexpr glm::vec3 dome_centre{0.0f, 0.08f, 0.0f}; // the dome's own origin, in the boat
 inline constexpr float dome_radius = 0.45f;
-inline constexpr glm::vec3 head_centre{0.0f, 0.2f, -0.02f}; // head items are authored around it
-inline constexpr glm::vec3 head_radii{0.213f, 0.18f, 0.19f};
-inline constexpr glm::vec3 body_centre{0.0f, -0.13f, 0.02f}; // body items are authored around it
+inline constexpr glm::vec3 head_centre{0.0f, 0.26f, -0.03f}; // head items are authored around it
+inline constexpr glm::vec3 head_radii{0.2f, 0.17f, 0.18f};
+inline constexpr glm::vec3 body_centre{0.0f, -0.08f, 0.02f}; // body items are authored around it
 } // namespace vessel_frame
 
 // The boats, one per boat of the catalogue, each on a round hull about 1

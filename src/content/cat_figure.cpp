@@ -90,7 +90,7 @@ cat_figure build_cat_figure(engine::scene& s, engine::transform* parent) {
     f.tail = &part(s, cat_paths::tail, f.root, cat_rest::tail, nullptr, nullptr, {0, 0, cat_rest::tail_turn});
     engine::transform& tail_root = part(s, "root", f.tail, glm::vec3(0), &m.cat_tail_root, fur);
     engine::transform& tail_tip = part(s, "tip", &tail_root, {0.07f, 0.14f, 0}, &m.cat_tail_tip, fur);
-    engine::transform& tail_end = part(s, "end", &tail_tip, {0.11f, 0.11f, 0}, nullptr, nullptr);
+    engine::transform& tail_end = part(s, "end", &tail_tip, {-0.055f, 0.125f, 0}, nullptr, nullptr);
 
     engine::scene_object& root = f.root->object();
     f.springs = &root.add_component<engine::spring_bone_chain>();

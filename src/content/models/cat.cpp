@@ -185,7 +185,7 @@ engine::mesh cat_tail_root(std::string_view name) {
 engine::mesh cat_tail_tip(std::string_view name) {
     const vec4 f = rgb(fur);
     const vec3 path[] = {
-        {0, -0.02f, 0}, {0.02f, 0.04f, 0}, {0.05f, 0.09f, 0}, {0.085f, 0.115f, 0}, {0.11f, 0.11f, 0}};
+        {0, -0.02f, 0}, {0.012f, 0.04f, 0}, {0.005f, 0.09f, 0}, {-0.025f, 0.12f, 0}, {-0.055f, 0.125f, 0}};
     const float r[] = {0.035f, 0.034f, 0.033f, 0.031f, 0.028f};
     engine::mesh m = tube(path, r, 9, f, rgb(stripe));
     paint(m, [](vec3 p, vec3, vec4 c) {

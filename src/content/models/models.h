@@ -169,26 +169,27 @@ engine::mesh helmet_rim(std::string_view name);
 // The cat (a ginger tabby with a cream muzzle and chest). Parts are placed
 // by the figure (see content/cat_figure.h); each mesh's origin is its pivot.
 // Body: sitting, origin at the figure's root. Box: x in [-0.22, 0.22], y in
-// [-0.36, 0.12], z in [-0.2, 0.22].
+// [-0.31, 0.17], z in [-0.2, 0.22].
 engine::mesh cat_body(std::string_view name);
 // Head: origin at its centre; muzzle, nose, cheeks and whiskers. The fur
-// around the eyes is plain `cat_fur`, which the closed eye shows. Box: x in
+// around the eyes is plain fur (0xF2A65A), which the closed eye shows. Box: x in
 // [-0.33, 0.33], y in [-0.19, 0.19], z in [-0.23, 0.2].
 engine::mesh cat_head(std::string_view name);
 // One ear, origin at its base, growing up +y, the pink inside toward -z.
 // Box: x in [-0.06, 0.06], y in [-0.04, 0.13], z in [-0.03, 0.03].
 engine::mesh cat_ear(std::string_view name);
 // Both eyes in one mesh, origin at the head centre: discs on the face with
-// uvs 0..1 across each, lit through the eye atlas (content/cat_figure.h).
+// uvs 0..1 across each, lit through the eye atlas (content/vessel_look.h).
 // Box: x in [-0.14, 0.14], y in [-0.04, 0.08], z in [-0.2, -0.14].
 engine::mesh cat_eyes(std::string_view name);
 // A front leg and paw, origin at the shoulder, reaching forward and up to
-// the paw on the ledge. `left` mirrors it. Box for the right one: x in
-// [-0.06, 0.08], y in [-0.06, 0.12], z in [-0.29, 0.03].
+// the paw peeking over the rim. `left` mirrors it. Box for the right one: x
+// in [-0.06, 0.08], y in [-0.06, 0.11], z in [-0.3, 0.02].
 engine::mesh cat_paw(std::string_view name, bool left);
 // The tail in two pieces, each from its base: the root piece going up and
-// out to +x, the tip piece curling over with a darker tip. Box: x in
-// [-0.05, 0.12], y in [-0.04, 0.18], z in [-0.05, 0.05].
+// out to +x (box: x in [-0.05, 0.12], y in [-0.04, 0.18], z in [-0.05,
+// 0.05]), the tip piece curling back over with a darker end (box: x in
+// [-0.1, 0.1], y in [-0.04, 0.16], z in [-0.05, 0.05]).
 engine::mesh cat_tail_root(std::string_view name);
 engine::mesh cat_tail_tip(std::string_view name);
 

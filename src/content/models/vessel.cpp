@@ -386,14 +386,14 @@ engine::mesh dome_crack(std::string_view name, std::uint32_t seed) {
             pts.push_back(pts.back() +
                           (length / static_cast<float>(pieces)) * vec2(std::cos(a), std::sin(a)));
         }
-        crack_line(pts, 0.0055f);
+        crack_line(pts, 0.009f);
         if (rnd.range(0.0f, 1.0f) < 0.5f) {
             // A fork from the middle of the arm.
             const float b = a + (rnd.range(0, 2) == 0 ? -1.0f : 1.0f) * rnd.range(0.5f, 0.9f);
             const vec2 from = pts[pts.size() / 2];
             const vec2 fork[] = {from, from + 0.05f * vec2(std::cos(b), std::sin(b)),
                                  from + 0.09f * vec2(std::cos(b + 0.2f), std::sin(b + 0.2f))};
-            crack_line(fork, 0.004f);
+            crack_line(fork, 0.0065f);
         }
     }
     // The broken ring round the knock.
@@ -404,7 +404,7 @@ engine::mesh dome_crack(std::string_view name, std::uint32_t seed) {
         const vec2 arc[] = {knock + rr * vec2(std::cos(a0), std::sin(a0)),
                             knock + (rr + 0.006f) * vec2(std::cos((a0 + a1) / 2), std::sin((a0 + a1) / 2)),
                             knock + rr * vec2(std::cos(a1), std::sin(a1))};
-        crack_line(arc, 0.0035f);
+        crack_line(arc, 0.006f);
     }
     return m;
 }

@@ -234,4 +234,22 @@ void vessel_look_gl::look() {
         p.helmet->set_active(true);
     }
     frame("boats_and_items_broken");
+
+    // The claw on its rope under a boat, the arrow and the star with its glow.
+    for (auto& p : row)
+        p.root->object().set_active(false);
+    models::model_library& lib = models::library();
+    content::vessel_look& look = content::vessel_materials();
+    vessel_pieces one = build_vessel(s, spot + glm::vec3(0, 0.6f, 0), "golden_shell", "crown", "");
+    engine::transform& rope = draw(s, "rope", one.root, {0, -0.4f, 0}, &lib.vessel.rope, &look.steel).transform();
+    rope.set_local_euler_angles({0, 0, 180}); // hanging down from the hull
+    rope.set_local_scale({1, 0.7f, 1});
+    draw(s, "claw", one.root, {0, -1.1f, 0}, &lib.vessel.claw, &look.steel);
+    draw(s, "arrow", one.root, {0.9f, 0.1f, 0}, &lib.vessel.arrow, &look.arrow)
+        .transform()
+        .set_local_euler_angles({0, 0, -60});
+    draw(s, "star_glow", nullptr, spot + glm::vec3(-1.1f, -0.8f, 0.05f), &lib.vessel.star_glow, &look.glow);
+    draw(s, "star", nullptr, spot + glm::vec3(-1.1f, -0.8f, 0), &lib.vessel.bonus_star, &look.star);
+    cam.set_position({spot.x, spot.y, spot.z - 4.0f});
+    frame("claw_arrow_star");
 }

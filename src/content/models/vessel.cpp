@@ -378,7 +378,7 @@ engine::mesh dome_crack(std::string_view name, std::uint32_t seed) {
     const int arms = rnd.range(6, 9);
     for (int k = 0; k < arms; ++k) {
         float a = 2 * pi * (static_cast<float>(k) + rnd.range(-0.3f, 0.3f)) / static_cast<float>(arms);
-        const float length = rnd.range(0.14f, 0.36f);
+        const float length = rnd.range(0.2f, 0.42f);
         std::vector<vec2> pts = {knock + 0.012f * vec2(std::cos(a), std::sin(a))};
         const int pieces = rnd.range(3, 6);
         for (int i = 1; i <= pieces; ++i) {

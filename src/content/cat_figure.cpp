@@ -32,7 +32,7 @@ engine::transform& part(engine::scene& s, std::string_view name, engine::transfo
 engine::spring_bone_chain::chain ear_chain(std::initializer_list<engine::transform*> bones) {
     engine::spring_bone_chain::chain c;
     for (engine::transform* b : bones)
-        c.bones.push_back({.target = b});
+        c.bones.emplace_back().target = b;
     c.rotation_stiffness = 170;
     c.rotation_damping = 9;
     c.inertia = 0.8f;
@@ -44,7 +44,7 @@ engine::spring_bone_chain::chain ear_chain(std::initializer_list<engine::transfo
 engine::spring_bone_chain::chain tail_chain(std::initializer_list<engine::transform*> bones) {
     engine::spring_bone_chain::chain c;
     for (engine::transform* b : bones)
-        c.bones.push_back({.target = b});
+        c.bones.emplace_back().target = b;
     c.rotation_stiffness = 80;
     c.rotation_damping = 6;
     c.inertia = 1;

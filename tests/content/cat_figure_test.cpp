@@ -1,6 +1,7 @@
 #include "content/cat_clips.h"
 #include "content/cat_figure.h"
 #include "content/models/models.h"
+#include "content/vessel_dress.h"
 #include "content/vessel_look.h"
 #include "engine/anim/animation_player.h"
 #include "engine/anim/spring_bone_chain.h"
@@ -203,4 +204,45 @@ TEST_F(cat_figure_test, PushSquashesThenEasesIntoIdle) {
     // Idle loops.
     cat.anim->advance(10);
     EXPECT_TRUE(cat.anim->is_playing("idle"));
+}
+
+// A dressed boat template gives every clone the pieces its item points at:
+// the dome at its place on the boat, the crack on the dome's centre drawn over
+// it, the broken back on the boat; crack, back and helmet start hidden.
+TEST_F(cat_figure_test, DressedItemsCloneWithTheirPieces) {
+    engine::scene_object& shelf = s->create_template("items");
+    engine::scene_object& boat = s->create_template("teacup", &shelf.transform());
+    content::dress_boat(*s, boat.transform(), "teacup");
+    engine::scene_object& hat = s->create_template("crown", &shelf.transform());
+    content::dress_head_item(*s, hat.transform(), "crown");
+    engine::scene_object& none = s->create_template("body_none", &shelf.transform());
+    content::dress_body_item(*s, none.transform(), "body_none");
+    EXPECT_EQ(none.transform().child_count(), 0);
+
+    engine::scene_object& copy = s->instantiate(boat);
+    ctx.run_frame(1.0 / 60);
+    engine::transform* glass = copy.transform().find("glass");
+    ASSERT_NE(glass, nullptr);
+    EXPECT_EQ(glass->local_position(), content::models::vessel_frame::dome_centre);
+    EXPECT_EQ(glass->object().get_component<engine::mesh_renderer>()->mesh,
+              &content::models::library().vessel.dome);
+    engine::transform* crack = glass->find("broken_glass");
+    ASSERT_NE(crack, nullptr);
+    EXPECT_EQ(crack->local_position(), glm::vec3(0));
+    EXPECT_FALSE(crack->object().active_self());
+    EXPECT_GT(crack->object().get_component<engine::mesh_renderer>()->sorting_order,
+              glass->object().get_component<engine::mesh_renderer>()->sorting_order);
+    engine::transform* back = copy.transform().find("broken_glass_back");
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->object().active_self());
+    EXPECT_EQ(copy.transform().find("hull")->object().get_component<engine::mesh_renderer>()->mesh,
+              content::models::library().find("teacup"));
+
+    engine::scene_object& worn = s->instantiate(hat);
+    engine::transform* helmet = worn.transform().find("helmet");
+    ASSERT_NE(helmet, nullptr);
+    EXPECT_FALSE(helmet->object().active_self());
+    EXPECT_EQ(helmet->child_count(), 2);
+    EXPECT_EQ(worn.transform().find("look")->object().get_component<engine::mesh_renderer>()->mesh,
+              content::models::library().find("crown"));
 }

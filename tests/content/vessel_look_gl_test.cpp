@@ -6,6 +6,7 @@
 #include "content/game_scene.h"
 #include "content/level_viewer.h"
 #include "content/models/models.h"
+#include "content/vessel_dress.h"
 #include "content/vessel_look.h"
 #include "engine/app/sdl_window.h"
 #include "engine/core/context.h"
@@ -62,39 +63,27 @@ engine::mesh_renderer& draw(engine::scene& s, std::string_view name, engine::tra
     return r;
 }
 
-// A whole vessel as the lead's scene will dress it: boat, dome, crack and
+// A whole vessel dressed as the game dresses it: boat, dome, crack and
 // broken back, the cat with a head and a body item, the helmet.
 vessel_pieces build_vessel(engine::scene& s, glm::vec3 where, std::string_view boat, std::string_view head,
                            std::string_view body) {
-    models::model_library& lib = models::library();
-    content::vessel_look& look = content::vessel_materials();
     vessel_pieces v;
     v.root = &s.create("vessel").transform();
     v.root->set_position(where);
-    draw(s, "glow", v.root, {0, 0.05f, 0.7f}, &lib.vessel.boat_glow, &look.glow);
-    draw(s, "boat", v.root, glm::vec3(0), lib.find(boat), &look.boat);
+    draw(s, "glow", v.root, {0, 0.05f, 0.7f}, &models::library().vessel.boat_glow,
+         &content::vessel_materials().glow);
+    const content::boat_look b = content::dress_boat(s, s.create("boat", v.root).transform(), boat);
+    v.dome = &b.glass->object();
+    v.crack = b.crack;
+    v.crack->transform().set_local_euler_angles({0, 0, 40});
+    v.back = b.back;
     v.cat = content::build_cat_figure(s, v.root);
-    if (const engine::mesh* h = lib.find(head))
-        draw(s, "head", v.cat.root, models::vessel_frame::head_centre, h, &look.cat);
-    if (const engine::mesh* b = lib.find(body))
-        draw(s, "body", v.cat.root, models::vessel_frame::body_centre, b, &look.cat);
-    engine::transform* helmet = &s.create("helmet", v.cat.root).transform();
-    helmet->set_local_position(models::vessel_frame::head_centre);
-    draw(s, "rim", helmet, glm::vec3(0), &lib.vessel.helmet_rim, &look.steel);
-    draw(s, "glass", helmet, glm::vec3(0), &lib.vessel.helmet_glass, &look.glass);
-    v.helmet = &helmet->object();
-    v.helmet->set_active(false);
-    v.dome =
-        &draw(s, "dome", v.root, models::vessel_frame::dome_centre, &lib.vessel.dome, &look.glass).object();
-    auto& crack = draw(s, "crack", &v.dome->transform(), glm::vec3(0), &lib.vessel.crack, &look.crack);
-    crack.sorting_order = 1;
-    crack.transform().set_local_euler_angles({0, 0, 40});
-    v.crack = &crack.object();
-    v.crack->set_active(false);
-    v.back =
-        &draw(s, "dome_back", v.root, models::vessel_frame::dome_centre, &lib.vessel.dome_back, &look.glass)
-             .object();
-    v.back->set_active(false);
+    engine::transform& hat = s.create("head", v.cat.root).transform();
+    hat.set_local_position(models::vessel_frame::head_centre);
+    v.helmet = &content::dress_head_item(s, hat, head);
+    engine::transform& outfit = s.create("body", v.cat.root).transform();
+    outfit.set_local_position(models::vessel_frame::body_centre);
+    content::dress_body_item(s, outfit, body);
     return v;
 }
 
@@ -241,7 +230,8 @@ void vessel_look_gl::look() {
     models::model_library& lib = models::library();
     content::vessel_look& look = content::vessel_materials();
     vessel_pieces one = build_vessel(s, spot + glm::vec3(0, 0.6f, 0), "golden_shell", "crown", "");
-    engine::transform& rope = draw(s, "rope", one.root, {0, -0.4f, 0}, &lib.vessel.rope, &look.steel).transform();
+    engine::transform& rope =
+        draw(s, "rope", one.root, {0, -0.4f, 0}, &lib.vessel.rope, &look.steel).transform();
     rope.set_local_euler_angles({0, 0, 180}); // hanging down from the hull
     rope.set_local_scale({1, 0.7f, 1});
     draw(s, "claw", one.root, {0, -1.1f, 0}, &lib.vessel.claw, &look.steel);

@@ -73,9 +73,15 @@ engine::mesh cat_head(std::string_view name) {
                glm::scale(at({x, -0.065f, -0.15f}), {1, 0.8f, 0.9f}));
     append(m, sphere(0.024f, rgb(0xE8768A), rgb(nose_pink), 10, 5),
            glm::scale(at({0, -0.03f, -0.197f}), {1.3f, 0.8f, 0.8f}));
-    const vec3 mouth[] = {{-0.02f, -0.085f, -0.196f}, {0, -0.075f, -0.2f}, {0.02f, -0.085f, -0.196f}};
-    const float mr[] = {0.004f, 0.004f, 0.004f};
-    append(m, tube(mouth, mr, 4, rgb(0x7A4436), rgb(0x7A4436)));
+    // A little smile, one curl either side of the middle.
+    for (float side : {-1.0f, 1.0f}) {
+        const vec3 mouth[] = {{0, -0.068f, -0.205f},
+                              {side * 0.012f, -0.08f, -0.204f},
+                              {side * 0.026f, -0.076f, -0.2f},
+                              {side * 0.034f, -0.068f, -0.196f}};
+        const float mr[] = {0.0042f, 0.0042f, 0.004f, 0.0035f};
+        append(m, tube(mouth, mr, 4, rgb(0x7A4436), rgb(0x7A4436)));
+    }
     // Whiskers: three a side, fanning out past the head.
     const vec4 white = rgb(soft_white);
     for (float side : {-1.0f, 1.0f})

@@ -162,28 +162,34 @@ engine::mesh barrel(std::string_view name) {
 }
 
 engine::mesh walnut_shell(std::string_view name) {
-    const hull_point p[] = {
-        {0, -0.44f, 0x7A4A2A},     {0.2f, -0.43f, 0x83502C}, {0.36f, -0.37f, 0x8F5A31},
-        {0.46f, -0.24f, 0x9A6236}, {0.5f, -0.08f, 0xA36A3B}, {0.5f, 0.04f, 0xA36A3B},
-        {0.49f, 0.075f, 0xB87E4A}, {0.46f, 0.07f, 0xB87E4A}, {0.45f, 0.05f, 0x8F5A31},
-    };
+    // Dense enough for the wrinkles: a quarter ellipse from the bottom to the lip.
+    std::vector<hull_point> p;
+    constexpr int steps = 14;
+    for (int i = 0; i <= steps; ++i) {
+        const float t = 0.5f * pi * static_cast<float>(i) / steps;
+        p.push_back({0.49f * std::sin(t), 0.04f - 0.47f * std::cos(t), i < 4 ? 0x6E4528u : 0x8B5A35u});
+    }
+    p.push_back({0.49f, 0.075f, 0xB87E4A});
+    p.push_back({0.46f, 0.07f, 0xB87E4A});
+    p.push_back({0.45f, 0.05f, 0x8F5A31});
     engine::mesh m(name);
-    engine::mesh w = bowl(p, 0.44f, 0xC9A27A, 30);
+    engine::mesh w = bowl(p, 0.44f, 0xC9A27A, 40);
     std::vector<float> wrinkle(w.positions.size());
     for (std::size_t i = 0; i < w.positions.size(); ++i) {
         vec3& v = w.positions[i];
         const float r = std::sqrt(v.x * v.x + v.z * v.z);
         if (r < 0.35f || v.y > 0.06f) continue; // the ledge and the inside stay smooth
-        const float n = rock_noise(v * 9.0f, 77);
+        // Ridged noise: soft bulges parted by sharp creases.
+        const float n = 1 - 2 * std::abs(rock_noise(v * 11.0f, 77));
         wrinkle[i] = n;
-        const float k = 1 + 0.035f * n;
+        const float k = 1 + 0.055f * n;
         v.x *= k;
         v.z *= k;
         v.y += 0.012f * n * (v.y < -0.4f ? 1.0f : 0.5f);
     }
     recompute_normals(w);
     for (std::size_t i = 0; i < w.positions.size(); ++i)
-        w.colors[i] = shade(w.colors[i], 1 + 0.3f * wrinkle[i]);
+        w.colors[i] = shade(w.colors[i], 0.8f + 0.4f * wrinkle[i]);
     append(m, w);
     // The seam where the two halves met, round the lip.
     append(m, ring(0.5f, 0.022f, rgb(0xB07846), 30, 6), at({0, 0.04f, 0}));

@@ -220,7 +220,9 @@ TEST(vessel_models, GlowsFadeToNothingAtTheEdge) {
         for (std::size_t i = 0; i < g->positions.size(); ++i) {
             const float r = glm::length(g->positions[i]);
             brightest = std::max(brightest, g->colors[i].w);
-            if (r > edge - 1e-4f) EXPECT_EQ(g->colors[i].w, 0.0f);
+            if (r > edge - 1e-4f) {
+                EXPECT_EQ(g->colors[i].w, 0.0f);
+            }
         }
         EXPECT_EQ(brightest, 1.0f);
     }

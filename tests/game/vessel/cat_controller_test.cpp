@@ -56,6 +56,20 @@ TEST(VesselPush, BlendsThreeQuartersTowardTheTargetAndStartsTheRun) {
     EXPECT_NEAR(v.RB->velocity().x, 3.75f * 0.75f, 1e-4f);
 }
 
+TEST(VesselPush, EveryPushRestartsTheCatsAnimation) {
+    vessel_scene v;
+    v.frames(30);
+    ASSERT_TRUE(v.anim->is_playing());
+    ASSERT_GT(v.anim->time(), 0.4f);
+    v.cat->add_force(1);
+    EXPECT_TRUE(v.anim->is_playing("paddle"));
+    EXPECT_EQ(v.anim->time(), 0.0f);
+    v.MENU->shop_mode = true;
+    v.frames(12);
+    v.cat->add_force(1);
+    EXPECT_GT(v.anim->time(), 0.15f) << "an ignored push leaves it be";
+}
+
 TEST(VesselPush, KeysPushLeftThenRightInOneFrame) {
     struct row {
         const char* what;

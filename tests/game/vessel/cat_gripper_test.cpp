@@ -97,7 +97,13 @@ TEST(VesselClaw, AStuckCargoHoldsTheBoatAndPushesPullItFree) {
     v.cat->gripperPOS = t.TR->position();
     v.cargo_col->set_enabled(true);
     v.RB->set_velocity({1.0f, 2.0f, 0.0f});
-    ticks(v, 240);
+    ticks(v, 7);
+    EXPECT_FALSE(t.ANIM->is_playing());
+    ticks(v, 1);
+    EXPECT_TRUE(t.ANIM->is_playing()) << "closed on it after an eighth of a second";
+    t.ANIM->stop();
+    ticks(v, 232);
+    EXPECT_FALSE(t.ANIM->is_playing()) << "once";
     expect_vec(v.RB->position(), vec3(0.5f, 0.5f, 0.0f), 1e-3f);
     expect_vec(v.RB->velocity(), vec3(0.0f), 1e-3f);
     EXPECT_EQ(v.cat->gripperPHASE, 1.0f);

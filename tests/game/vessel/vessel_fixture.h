@@ -2,6 +2,7 @@
 
 #include "../audio/audio_fixture.h"
 #include "../game_fixture.h"
+#include "engine/anim/animation_player.h"
 #include "engine/core/curve.h"
 #include "engine/physics/circle_collider.h"
 #include "engine/physics/collision.h"
@@ -88,6 +89,7 @@ struct vessel_scene {
     engine::scene_object* helmet = nullptr;
     engine::scene_object* outfit = nullptr;
     engine::scene_object* figure = nullptr;
+    engine::animation_player* anim = nullptr;
     engine::transform* item_root = nullptr;
     engine::scene_object* gripper = nullptr;
     engine::transform* claw = nullptr;
@@ -170,6 +172,11 @@ struct vessel_scene {
         t.TR = &o.transform();
         t.COL = &col;
         t.stack = stack;
+        auto& a = o.add_component<engine::animation_player>();
+        a.add_clip(std::make_shared<engine::animation_clip>("close", 0.5f));
+        a.default_clip = "close";
+        a.play_on_enable = false;
+        t.ANIM = &a;
         o.set_active(true);
         return t;
     }
@@ -321,6 +328,9 @@ private:
         figure = &s.create("figure", item_root);
         figure->transform().set_local_position({0.3f, 0.1f, 0.0f});
         figure->transform().set_local_scale(vec3(0.7f));
+        anim = &figure->add_component<engine::animation_player>();
+        anim->add_clip(std::make_shared<engine::animation_clip>("paddle", 1.0f, engine::wrap_mode::loop));
+        anim->default_clip = "paddle";
         engine::scene_object& head_go = s.create("head_none", &figure->transform());
         head = &head_go.add_component<game::item>();
         head->TR = &head_go.transform();
@@ -360,6 +370,7 @@ private:
         cat->CAM = cam;
         cat->TR = &V;
         cat->ITEMS = items;
+        cat->ANIM = anim;
         cat->arrowTR = arrow;
         cat->arrowSC = engine::curve::linear(0, 0, 1, 1);
         cat->add_forceSU = &push_su;

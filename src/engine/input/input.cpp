@@ -81,6 +81,7 @@ void input_state::begin_frame() {
     pointer_went_down_ = false;
     pointer_went_up_ = false;
     wheel_ = 0;
+    press_count_ = 0;
 }
 
 void input_state::press(key k) {
@@ -167,8 +168,21 @@ void input_state::pad_release(std::int32_t id, pad_button b) {
 void input_state::pointer_press(glm::vec2 position) {
     pointer_position_ = position;
     last_device_ = input_device::pointer;
-    if (!pointer_held_) pointer_went_down_ = true;
+    if (!pointer_held_) {
+        pointer_went_down_ = true;
+        add_press(position);
+    }
     pointer_held_ = true;
+}
+
+void input_state::touch_press(glm::vec2 position) {
+    last_device_ = input_device::pointer;
+    add_press(position);
+}
+
+// More fingers than a hand has in one frame are dropped, not stored.
+void input_state::add_press(glm::vec2 position) {
+    if (press_count_ < max_presses) presses_[press_count_++] = position;
 }
 
 void input_state::pointer_release(glm::vec2 position) {

@@ -11,6 +11,7 @@ class particle_emitter;
 
 namespace game {
 
+class cat_controller;
 class grab_target;
 struct soundUnit;
 
@@ -32,10 +33,16 @@ public:
     soundUnit* collect_bubbles_soundSU = nullptr;
     float delta = 0;
 
+    void on_enable() override;
     void start() override;
     void update() override;
     void remap(const engine::ref_remapper& r) override;
     void digest(engine::state_digest& d) const override;
+
+private:
+    void light_out();
+    void set_light();
+    void swallow(cat_controller& cat, float dt);
 };
 
 } // namespace game

@@ -11,6 +11,7 @@
 #include "game/ui/fx_controller.h"
 #include "game/ui/items_list.h"
 #include "game/ui/reset_jiggle_bones.h"
+#include "game/vessel/collecting_star.h"
 #include "game/world/atmosphere_preset.h"
 #include "game/world/gate.h"
 #include "game/world/gate_fader.h"
@@ -314,8 +315,10 @@ void world_controller::offset_world() {
     lower(&parts[0]->transform(), d);
     // The vessel's camera and gripper heights follow once the vessel lands.
     if (G::AME && G::AME->FX) G::AME->FX->offset_effects({0.0f, d, 0.0f});
-    // The star's flight target follows once the star lands.
-    if (bonus_star_in_flight()) lower(&G::AME->BonusStarGO->transform(), d);
+    if (bonus_star_in_flight()) {
+        lower(&G::AME->BonusStarGO->transform(), d);
+        if (G::AME->BonusStarS) G::AME->BonusStarS->POS.y -= d;
+    }
     RESET_BB();
     // The menu's bonus info and a fallen-off head follow once the menu and the vessel land.
     if (G::AME && G::AME->cam_t) {

@@ -7,6 +7,7 @@
 #include "engine/physics/physics_world.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
+#include "game/vessel/garbage_collector.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
 
@@ -205,8 +206,8 @@ void world_part::lay_garbage() {
         ++garbage_count;
         total_coins = G::coins_add(total_coins, pl->coins4trash);
     }
-    add_pool_go(world->garbage_collector_index, platform_points.back());
-    // GCOL takes the collector's component here once collectors exist.
+    if (engine::transform* machine = add_pool_go(world->garbage_collector_index, platform_points.back()))
+        GCOL = machine->object().get_component<garbage_collector>();
 }
 
 // Step 10: extra coins, or healing while the dome is broken.

@@ -3,6 +3,7 @@
 #include "content/backdrop_foot.h"
 #include "content/cliff_rocks.h"
 #include "content/models/models.h"
+#include "content/pickups.h"
 #include "engine/core/context.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
@@ -185,6 +186,7 @@ void build_item_templates(engine::scene& s, engine::transform& shelf, game::pool
             show(t, model_for(name), name == "coin" || name == "extra_coin" ? look().shiny : look().prop);
         // Every piece wears the player's garbage look, whatever the template shows.
         if (name == "garbage") t.add_component<game::garbage>().MF = &shown;
+        dress_pickup(s, t, name);
         game::pool_controller::_pool p;
         p.name = row.name;
         p.source = &t;

@@ -1,7 +1,9 @@
 #include "content/game_scene.h"
 #include "content/level_viewer.h"
+#include "content/state_report.h"
 #include "engine/app/app.h"
 #include "engine/app/command_line.h"
+#include "engine/prefs/preference_store.h"
 #include "tools/level_report.h"
 
 #include <cerrno>
@@ -132,9 +134,20 @@ int main(int argc, char** argv) {
     }
     if (tools.describe_level || tools.level_map) return run_tool(tools);
 
-    engine::app_description game{"Whisker Deep", "WhiskerDeep", "whiskerdeep", "game",
-                                 content::register_scenes};
+    engine::app_description game{
+        .title = "Whisker Deep",
+        .organisation = "WhiskerDeep",
+        .application = "whiskerdeep",
+        .first_scene = "game",
+        .register_scenes = content::register_scenes,
+        // Where the saved progress keeps the level (the save_load component's key).
+        .start_level = [](const engine::preference_store& prefs) { return prefs.get_int("cur_lvl", 0); },
+        .state_report = content::write_state_report,
+    };
     if (tools.view_level) {
+        const engine::launch_options& o = parsed.options;
+        if (!o.record.empty() || o.replay)
+            return fail("--record and --replay are for the game, not the level viewer (--level)");
         game.first_scene = "level_viewer";
         game.register_scenes = [level = *tools.view_level, bonus = tools.bonus](engine::context& ctx) {
             content::register_scenes(ctx);

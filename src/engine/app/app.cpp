@@ -1,8 +1,10 @@
 #include "engine/app/app.h"
 
 #include "engine/app/instance_lock.h"
+#include "engine/app/replay.h"
 #include "engine/app/sdl_window.h"
 #include "engine/core/context.h"
+#include "engine/core/json_writer.h"
 #include "engine/core/log.h"
 #include "engine/core/output_file.h"
 #include "engine/core/scene.h"
@@ -11,6 +13,7 @@
 #include "engine/render/renderer.h"
 
 #include <SDL.h>
+#include <charconv>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -56,6 +59,215 @@ private:
     output_file out_;
 };
 
+// Writes the run as a replay. It sits between the app and the real input
+// source, so it hears exactly what the game reads: every change fed into
+// `input_state` while the source polls (window, pads, script alike), focus
+// changes, and the screen size after the poll. Lines gather in a buffer that
+// goes to the file now and then, never a write per frame.
+class replay_recorder : public input_source, public input_listener {
+public:
+    explicit replay_recorder(context& ctx) : ctx_(ctx) {}
+    ~replay_recorder() override {
+        if (ctx_.input.listener() == this) ctx_.input.set_listener(nullptr);
+    }
+    replay_recorder(const replay_recorder&) = delete;
+    replay_recorder& operator=(const replay_recorder&) = delete;
+
+    bool open(const std::filesystem::path& file, std::string& error) {
+        buffer_.reserve(flush_at + 4096);
+        return out_.open(file, error);
+    }
+    bool is_open() const { return out_.is_open(); }
+    // Takes the source's place; call once everything the run starts from is set.
+    void begin(int level) {
+        inner_ = ctx_.current_input_source();
+        ctx_.set_input_source(this);
+        ctx_.input.set_listener(this);
+        screen_ = ctx_.screen;
+        buffer_ += replay::header;
+        buffer_ += '\n';
+        buffer_ += replay::format_start(replay::capture(ctx_, level));
+    }
+    void frame_time(std::int64_t frame, double seconds) {
+        line_.clear();
+        line_ += "t ";
+        std::array<char, 40> number;
+        auto [end, ec] = std::to_chars(number.data(), number.data() + number.size(), frame);
+        line_.append(number.data(), end);
+        line_ += ' ';
+        line_ += format_frame_time(seconds, number); // with its line break
+        add(line_);
+    }
+    void hash(std::int64_t frame) {
+        char text[64];
+        std::snprintf(text, sizeof text, "h %" PRId64 " %016" PRIx64 "\n", frame, digest_state(ctx_));
+        add(text);
+        hashed_ = frame;
+    }
+    std::int64_t last_hashed() const { return hashed_; }
+    bool finish(std::string& error) {
+        if (!out_.is_open()) return true;
+        out_.write(buffer_);
+        buffer_.clear();
+        return out_.commit(error);
+    }
+
+    void poll(input_state& state, std::int64_t frame) override {
+        frame_ = frame;
+        polling_ = true;
+        if (inner_) inner_->poll(state, frame);
+        polling_ = false;
+        const screen_state& now = ctx_.screen;
+        if (now.width != screen_.width || now.height != screen_.height ||
+            now.fullscreen != screen_.fullscreen) {
+            add(replay::format_event(frame, {.what = input_event::type::screen,
+                                             .flag = now.fullscreen,
+                                             .width = now.width,
+                                             .height = now.height}));
+            screen_ = now;
+        }
+    }
+    // Changes made outside a poll come from game code, which a replay runs
+    // again by itself.
+    void heard(const input_event& e) override {
+        if (polling_) add(replay::format_event(frame_, e));
+    }
+
+private:
+    static constexpr std::size_t flush_at = 1 << 16;
+    void add(std::string_view text) {
+        buffer_ += text;
+        if (buffer_.size() >= flush_at) {
+            out_.write(buffer_);
+            buffer_.clear();
+        }
+    }
+
+    context& ctx_;
+    input_source* inner_ = nullptr;
+    output_file out_;
+    std::string buffer_;
+    std::string line_;
+    screen_state screen_;
+    std::int64_t frame_ = 0;
+    std::int64_t hashed_ = 0;
+    bool polling_ = false;
+};
+
+// Feeds a recording's input back at the frames it was heard.
+class replay_input : public input_source {
+public:
+    replay_input(context& ctx, const std::vector<replay::event>& events) : ctx_(ctx), events_(events) {}
+    void poll(input_state& state, std::int64_t frame) override {
+        while (next_ < events_.size() && events_[next_].frame <= frame) {
+            const input_event& e = events_[next_++].e;
+            if (e.what == input_event::type::focus) {
+                ctx_.set_focus(e.flag);
+            } else if (e.what == input_event::type::screen) {
+                ctx_.screen.width = e.width;
+                ctx_.screen.height = e.height;
+                ctx_.screen.fullscreen = e.flag;
+            } else {
+                state.apply(e);
+            }
+        }
+    }
+
+private:
+    context& ctx_;
+    const std::vector<replay::event>& events_;
+    std::size_t next_ = 0;
+};
+
+int start_level_of(const app_description& description, context& ctx) {
+    return description.start_level ? description.start_level(ctx.prefs()) : 0;
+}
+
+bool write_state_report(context& ctx, const app_description& description, const std::filesystem::path& file) {
+    json_writer w;
+    w.begin_object();
+    w.key("scene");
+    if (const scene* s = ctx.current_scene())
+        w.value(s->name());
+    else
+        w.null();
+    w.key("frame").value(ctx.time.frame_count);
+    w.key("game_time").value(ctx.time.time);
+    w.key("time_scale").value(ctx.time.time_scale);
+    if (description.state_report) description.state_report(ctx, w);
+    w.end_object();
+    std::string error;
+    if (!write_whole_file(file, w.text() + "\n", error)) {
+        log_error("state: ", error);
+        return false;
+    }
+    log_info("state: written to ", file.string());
+    return true;
+}
+
+// Plays a recording back: a fresh store in memory holds its entries, nothing
+// of the data folder is used, and its hashes are checked as the frames run.
+int run_replay(const launch_options& options, const app_description& description) {
+    const replay::file& rec = *options.replay;
+    context ctx(preference_store::open_in_memory());
+    ctx.headless = true;
+    ctx.audio_disabled = true;
+    replay::restore(rec.start, ctx);
+    if (const int level = start_level_of(description, ctx); level != rec.start.level) {
+        log_error("replay: ", options.replay_path.string(),
+                  ": line 2: the recording says it starts at level ", rec.start.level,
+                  " but its saved entries start at level ", level);
+        return 2;
+    }
+    replay_input input(ctx, rec.events);
+    ctx.set_input_source(&input);
+    description.register_scenes(ctx);
+    if (!ctx.load_scene(description.first_scene)) return 1;
+
+    frame_time_recorder times;
+    if (!options.write_frame_times.empty()) {
+        std::string error;
+        if (!times.open(options.write_frame_times, error)) {
+            log_error("frame times: ", error);
+            return 1;
+        }
+    }
+    std::size_t next_hash = 0;
+    std::optional<std::int64_t> diverged;
+    for (double elapsed : rec.frame_times) {
+        if (ctx.quit_requested()) break;
+        times.add(elapsed);
+        ctx.run_frame(elapsed);
+        if (next_hash < rec.hashes.size() && rec.hashes[next_hash].frame == ctx.time.frame_count) {
+            const std::uint64_t now = digest_state(ctx);
+            if (now != rec.hashes[next_hash].value) {
+                diverged = ctx.time.frame_count;
+                char detail[80];
+                std::snprintf(detail, sizeof detail, "recorded %016" PRIx64 ", replayed %016" PRIx64,
+                              rec.hashes[next_hash].value, now);
+                log_info("replay: state at frame ", *diverged, ": ", detail);
+                break;
+            }
+            ++next_hash;
+        }
+    }
+    // A run that quit before the recording did differs at its next hash.
+    if (!diverged && next_hash < rec.hashes.size()) diverged = rec.hashes[next_hash].frame;
+    bool failed = false;
+    if (std::string error; !times.finish(error)) {
+        log_error("frame times: ", error);
+        failed = true;
+    }
+    if (!options.state_file.empty() && !write_state_report(ctx, description, options.state_file))
+        failed = true;
+    if (diverged) {
+        std::fprintf(stderr, "replay diverged at frame %" PRId64 "\n", *diverged);
+        return 1;
+    }
+    log_info("replay: ", ctx.time.frame_count, " frames, all ", rec.hashes.size(), " state hashes match");
+    return failed ? 1 : 0;
+}
+
 } // namespace
 
 std::filesystem::path resolve_data_dir(const launch_options& options, const app_description& description) {
@@ -80,6 +292,7 @@ std::filesystem::path resolve_data_dir(const launch_options& options, const app_
 }
 
 int run_app(const launch_options& options, const app_description& description) {
+    if (options.replay) return run_replay(options, description);
     std::filesystem::path data_dir = resolve_data_dir(options, description);
 
     // Before the log and the store: a second copy must not rotate the first
@@ -151,6 +364,16 @@ int run_app(const launch_options& options, const app_description& description) {
         window.set_renderer(&gfx);
     }
 
+    replay_recorder recording(ctx);
+    if (!options.record.empty()) {
+        std::string error;
+        if (!recording.open(options.record, error)) {
+            log_error("record: ", error);
+            return 1;
+        }
+        recording.begin(start_level_of(description, ctx));
+    }
+
     description.register_scenes(ctx);
     if (!ctx.load_scene(description.first_scene)) return 1;
 
@@ -170,7 +393,10 @@ int run_app(const launch_options& options, const app_description& description) {
             const double elapsed =
                 from_track ? options.frame_times[static_cast<std::size_t>(frame)] : headless_frame_time;
             recorder.add(elapsed);
+            if (recording.is_open()) recording.frame_time(ctx.time.frame_count + 1, elapsed);
             ctx.run_frame(elapsed);
+            if (recording.is_open() && ctx.time.frame_count % replay::hash_interval == 0)
+                recording.hash(ctx.time.frame_count);
             continue;
         }
         auto start = std::chrono::steady_clock::now();
@@ -179,12 +405,15 @@ int run_app(const launch_options& options, const app_description& description) {
         window.note_frame_interval(measured);
         const double elapsed = from_track ? options.frame_times[static_cast<std::size_t>(frame)] : measured;
         recorder.add(elapsed);
+        if (recording.is_open()) recording.frame_time(ctx.time.frame_count + 1, elapsed);
         bool final_frame = frame_limit && frame + 1 == *frame_limit;
         ctx.run_frame(elapsed, [&] {
             std::filesystem::path shot = final_frame ? options.screenshot : std::filesystem::path{};
             if (!window.present(shot)) screenshot_failed = true;
             if (!shot.empty()) screenshot_taken = true;
         });
+        if (recording.is_open() && ctx.time.frame_count % replay::hash_interval == 0)
+            recording.hash(ctx.time.frame_count);
         if (window.closed()) break;
         if (!window.paced_by_vsync()) limit_frame_rate(start, ctx.time.target_frame_rate);
     }
@@ -199,13 +428,25 @@ int run_app(const launch_options& options, const app_description& description) {
     } else if (!options.write_frame_times.empty()) {
         log_info("frame times: ", ctx.time.frame_count, " written to ", options.write_frame_times.string());
     }
+    // The last frame's state closes every recording, whatever its length.
+    if (recording.is_open() && ctx.time.frame_count > 0 && recording.last_hashed() != ctx.time.frame_count)
+        recording.hash(ctx.time.frame_count);
+    bool record_failed = false;
+    if (std::string error; !recording.finish(error)) {
+        log_error("record: ", error);
+        record_failed = true;
+    } else if (!options.record.empty()) {
+        log_info("record: ", ctx.time.frame_count, " frames written to ", options.record.string());
+    }
+    const bool state_failed =
+        !options.state_file.empty() && !write_state_report(ctx, description, options.state_file);
     char digest[20];
     std::snprintf(digest, sizeof digest, "%016" PRIx64, digest_state(ctx));
     // The digest lets two runs with the same start, input and frame times be
     // compared from outside.
     log_info("app: stopped after ", ctx.time.frame_count, " frames, state ", digest);
     log_close_file();
-    return screenshot_failed || frame_times_failed ? 1 : 0;
+    return screenshot_failed || frame_times_failed || record_failed || state_failed ? 1 : 0;
 }
 
 } // namespace engine

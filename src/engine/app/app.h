@@ -8,6 +8,8 @@
 namespace engine {
 
 class context;
+class json_writer;
+class preference_store;
 
 // What the game tells the platform about itself.
 struct app_description {
@@ -16,6 +18,11 @@ struct app_description {
     std::string application;
     std::string first_scene;
     std::function<void(context&)> register_scenes;
+    // The level a run starts at, read from the store before the first scene
+    // loads; a recording keeps it, and a replay checks it. None: 0.
+    std::function<int(const preference_store&)> start_level;
+    // Adds the game's own fields to the --state report, inside its object.
+    std::function<void(context&, json_writer&)> state_report;
 };
 
 // Runs the game in a window or headless until it quits, the window closes or

@@ -1,5 +1,6 @@
 #include "engine/app/command_line.h"
 
+#include "engine/app/replay.h"
 #include "engine/input/input.h"
 
 #include <cctype>
@@ -169,6 +170,23 @@ command_line_result parse_command_line(const std::vector<std::string>& args) {
                 return r;
             }
             o.write_frame_times = v;
+        } else if (a == "--record" || a == "--state") {
+            if (!value(v)) return r;
+            if (v.empty()) {
+                r.error = a + " needs a file name";
+                return r;
+            }
+            (a == "--record" ? o.record : o.state_file) = v;
+        } else if (a == "--replay") {
+            if (!value(v)) return r;
+            auto file = std::make_shared<replay::file>();
+            std::string text, error;
+            if (v.empty() || !read_text_file(v, text, error) || !replay::parse(text, *file, error)) {
+                r.error = "--replay " + v + ": " + (error.empty() ? "needs a file" : error);
+                return r;
+            }
+            o.replay_path = v;
+            o.replay = std::move(file);
         } else if (a == "--screenshot") {
             if (!value(v)) return r;
             std::string ext = std::filesystem::path(v).extension().string();
@@ -183,6 +201,28 @@ command_line_result parse_command_line(const std::vector<std::string>& args) {
             r.error = "unknown option '" + a + "'";
             return r;
         }
+    }
+    if (o.replay) {
+        // The recording sets the start, the input, the frame times and the
+        // length; anything else would make it another run.
+        const char* clash = !o.record.empty()         ? "--record"
+                            : !o.input_script.empty() ? "--input"
+                            : !o.frame_times.empty()  ? "--frame-times"
+                            : o.frames                ? "--frames"
+                            : !o.data_dir.empty()     ? "--data-dir"
+                            : o.window_size_given     ? "--window"
+                            : o.fullscreen            ? "--fullscreen"
+                            : !o.screenshot.empty()   ? "--screenshot"
+                                                      : nullptr;
+        if (clash) {
+            r.error = std::string("--replay takes its start, input and frame times from the recording; ") +
+                      clash + " cannot go with it";
+            return r;
+        }
+        o.headless = true;
+        o.no_audio = true;
+        o.read_only = true;
+        return r;
     }
     if (o.headless && !o.frames && o.frame_times.empty())
         r.error =
@@ -216,8 +256,17 @@ std::string usage_text(const std::string& program) {
            "                     with the last one\n"
            "  --write-frame-times FILE\n"
            "                     record each frame's elapsed seconds in FILE, for --frame-times\n"
+           "  --record FILE      write the run to FILE: its start, frame times, input and a\n"
+           "                     state hash every 60 frames (windowed or headless)\n"
+           "  --replay FILE      play a recording back headless and check its hashes; exits 0\n"
+           "                     when every one matches, 1 at the first that differs\n"
+           "                     ('replay diverged at frame N'), 2 for a file that cannot be\n"
+           "                     read; never touches the data folder\n"
+           "  --state FILE       write the game state as JSON to FILE when the run ends\n"
            "  --version          print the version and exit\n"
-           "  --help             print this text and exit\n";
+           "  --help             print this text and exit\n\n"
+           "Exit status: 0 done (a replay matched); 1 the run failed or a replay diverged;\n"
+           "2 a bad option or an unreadable --input, --frame-times or --replay file.\n";
 }
 
 } // namespace engine

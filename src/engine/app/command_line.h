@@ -3,12 +3,17 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace engine {
+
+namespace replay {
+struct file;
+}
 
 // How a run was asked for on the command line.
 struct launch_options {
@@ -27,6 +32,11 @@ struct launch_options {
     // run ends with the track. Empty: measured (windowed) or 1/60 s (headless).
     std::vector<double> frame_times;
     std::filesystem::path write_frame_times; // where to record each frame's elapsed time
+    std::filesystem::path record;            // where to write the run as a replay
+    // --replay: the recording, read and checked whole on the command line.
+    std::filesystem::path replay_path;
+    std::shared_ptr<const replay::file> replay;
+    std::filesystem::path state_file; // the state as JSON when the run ends
     bool show_help = false;
     bool show_version = false;
 };

@@ -135,6 +135,7 @@ void context::run_frame(double real_elapsed, const std::function<void()>& render
 }
 
 void context::set_focus(bool focused) {
+    if (input_listener* l = input.listener()) l->heard({.what = input_event::type::focus, .flag = focused});
     if (scene_) scene_->broadcast_focus(focused);
 }
 

@@ -85,12 +85,14 @@ void input_state::begin_frame() {
 }
 
 void input_state::press(key k) {
+    tell({.what = input_event::type::key_down, .k = k});
     keyboard_held_[index(k)] = true;
     last_device_ = input_device::keyboard;
     refresh_key(k);
 }
 
 void input_state::release(key k) {
+    tell({.what = input_event::type::key_up, .k = k});
     keyboard_held_[index(k)] = false;
     refresh_key(k);
 }
@@ -134,6 +136,11 @@ input_state::pad_slot* input_state::find_pad(std::int32_t id) {
 }
 
 bool input_state::pad_connect(std::int32_t id) {
+    tell({.what = input_event::type::pad_connect, .pad = id});
+    return connect_pad(id);
+}
+
+bool input_state::connect_pad(std::int32_t id) {
     if (find_pad(id)) return true;
     for (pad_slot& p : pads_)
         if (!p.used) {
@@ -144,6 +151,7 @@ bool input_state::pad_connect(std::int32_t id) {
 }
 
 void input_state::pad_disconnect(std::int32_t id) {
+    tell({.what = input_event::type::pad_disconnect, .pad = id});
     pad_slot* p = find_pad(id);
     if (!p) return;
     p->used = false; // its buttons no longer count; a reconnect starts afresh
@@ -152,13 +160,15 @@ void input_state::pad_disconnect(std::int32_t id) {
 }
 
 void input_state::pad_press(std::int32_t id, pad_button b) {
-    if (b >= pad_button::count || !pad_connect(id)) return;
+    tell({.what = input_event::type::pad_down, .button = b, .pad = id});
+    if (b >= pad_button::count || !connect_pad(id)) return;
     find_pad(id)->held[index(b)] = true;
     last_device_ = input_device::pad;
     refresh_button(b);
 }
 
 void input_state::pad_release(std::int32_t id, pad_button b) {
+    tell({.what = input_event::type::pad_up, .button = b, .pad = id});
     pad_slot* p = find_pad(id);
     if (b >= pad_button::count || !p) return;
     p->held[index(b)] = false;
@@ -166,6 +176,7 @@ void input_state::pad_release(std::int32_t id, pad_button b) {
 }
 
 void input_state::pointer_press(glm::vec2 position) {
+    tell({.what = input_event::type::pointer_down, .position = position});
     pointer_position_ = position;
     last_device_ = input_device::pointer;
     if (!pointer_held_) {
@@ -176,6 +187,7 @@ void input_state::pointer_press(glm::vec2 position) {
 }
 
 void input_state::touch_press(glm::vec2 position) {
+    tell({.what = input_event::type::touch_down, .position = position});
     last_device_ = input_device::pointer;
     add_press(position);
 }
@@ -186,9 +198,61 @@ void input_state::add_press(glm::vec2 position) {
 }
 
 void input_state::pointer_release(glm::vec2 position) {
+    tell({.what = input_event::type::pointer_up, .position = position});
     pointer_position_ = position;
     if (pointer_held_) pointer_went_up_ = true;
     pointer_held_ = false;
+}
+
+void input_state::pointer_move(glm::vec2 position) {
+    tell({.what = input_event::type::pointer_move, .position = position});
+    pointer_position_ = position;
+}
+
+void input_state::add_wheel(float amount) {
+    tell({.what = input_event::type::wheel, .amount = amount});
+    wheel_ += amount;
+}
+
+void input_state::apply(const input_event& e) {
+    switch (e.what) {
+    case input_event::type::key_down:
+        if (e.k < key::count) press(e.k);
+        break;
+    case input_event::type::key_up:
+        if (e.k < key::count) release(e.k);
+        break;
+    case input_event::type::pointer_down:
+        pointer_press(e.position);
+        break;
+    case input_event::type::pointer_move:
+        pointer_move(e.position);
+        break;
+    case input_event::type::pointer_up:
+        pointer_release(e.position);
+        break;
+    case input_event::type::wheel:
+        add_wheel(e.amount);
+        break;
+    case input_event::type::pad_connect:
+        pad_connect(e.pad);
+        break;
+    case input_event::type::pad_disconnect:
+        pad_disconnect(e.pad);
+        break;
+    case input_event::type::pad_down:
+        pad_press(e.pad, e.button);
+        break;
+    case input_event::type::pad_up:
+        pad_release(e.pad, e.button);
+        break;
+    case input_event::type::touch_down:
+        touch_press(e.position);
+        break;
+    case input_event::type::focus:
+    case input_event::type::screen:
+        break;
+    }
 }
 
 scripted_input::scripted_input(std::vector<event> events) : events_(std::move(events)) {

@@ -53,6 +53,41 @@ bool pad_button_from_name(std::string_view name, pad_button& out);
 
 enum class input_device : std::uint8_t { none, keyboard, pointer, pad };
 
+// One thing an input source did to the input the game reads, as a recorded
+// run keeps it. Focus and screen changes are not `input_state`'s, but they
+// steer the game like input does, so they travel the same way.
+struct input_event {
+    enum class type : std::uint8_t {
+        key_down,
+        key_up,
+        pointer_down,
+        pointer_move,
+        pointer_up,
+        wheel,
+        pad_connect,
+        pad_disconnect,
+        pad_down,
+        pad_up,
+        focus,
+        screen,
+        touch_down, // a touch point beside the primary pointer
+    };
+    type what = type::key_down;
+    key k = key::space;
+    pad_button button = pad_button::a;
+    std::int32_t pad = 0;
+    glm::vec2 position{0.0f}; // pointer, in pixels
+    float amount = 0;         // wheel
+    bool flag = false;        // focus: gained; screen: full screen
+    int width = 0, height = 0;
+};
+
+class input_listener {
+public:
+    virtual ~input_listener() = default;
+    virtual void heard(const input_event& e) = 0;
+};
+
 // Keys, game controllers and the primary pointer (mouse button or first
 // touch) for one frame. Screen positions are in pixels with the origin at
 // the bottom left.
@@ -92,11 +127,11 @@ public:
     void press(key k);
     void release(key k);
     void pointer_press(glm::vec2 position);
-    void pointer_move(glm::vec2 position) { pointer_position_ = position; }
+    void pointer_move(glm::vec2 position);
     void pointer_release(glm::vec2 position);
     // A touch point beside the primary one: counts as a press, moves nothing.
     void touch_press(glm::vec2 position);
-    void add_wheel(float amount) { wheel_ += amount; }
+    void add_wheel(float amount);
     // Pads by any id the source keeps apart (SDL's instance ids). A press
     // from a pad not seen before connects it. False when all slots are taken.
     bool pad_connect(std::int32_t id);
@@ -105,6 +140,13 @@ public:
     void pad_disconnect(std::int32_t id);
     void pad_press(std::int32_t id, pad_button b);
     void pad_release(std::int32_t id, pad_button b);
+    // Feeds one recorded event; focus and screen events are the context's
+    // and do nothing here.
+    void apply(const input_event& e);
+
+    // Hears every change fed in from now on (a recorder); null for none.
+    void set_listener(input_listener* l) { listener_ = l; }
+    input_listener* listener() const { return listener_; }
 
 private:
     static constexpr std::size_t key_count = static_cast<std::size_t>(key::count);
@@ -117,6 +159,10 @@ private:
     static std::size_t index(key k) { return static_cast<std::size_t>(k); }
     static std::size_t index(pad_button b) { return static_cast<std::size_t>(b); }
     pad_slot* find_pad(std::int32_t id);
+    bool connect_pad(std::int32_t id);
+    void tell(const input_event& e) {
+        if (listener_) listener_->heard(e);
+    }
     void refresh_button(pad_button b);
     void refresh_key(key k);
 
@@ -137,6 +183,7 @@ private:
     std::array<glm::vec2, max_presses> presses_{};
     std::size_t press_count_ = 0;
     void add_press(glm::vec2 position);
+    input_listener* listener_ = nullptr;
 };
 
 class input_source {

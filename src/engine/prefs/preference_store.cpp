@@ -673,6 +673,21 @@ std::optional<preference_store::kind> preference_store::kind_of(std::string_view
     return impl_->found_kind();
 }
 
+std::vector<std::string> preference_store::keys() const {
+    std::vector<std::string> out;
+    if (!impl_->db) return out;
+    sqlite3_stmt* rows = nullptr;
+    int rc =
+        sqlite3_prepare_v2(impl_->db, "SELECT key FROM prefs ORDER BY CAST(key AS BLOB)", -1, &rows, nullptr);
+    while (rc == SQLITE_OK && sqlite3_step(rows) == SQLITE_ROW) {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(rows, 0));
+        const int size = sqlite3_column_bytes(rows, 0);
+        out.emplace_back(bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string());
+    }
+    sqlite3_finalize(rows);
+    return out;
+}
+
 std::int32_t preference_store::get_int(std::string_view key, std::int32_t fallback) const {
     statement_use use(impl_->select_entry);
     if (!impl_->find(key, use) || impl_->found_kind() != kind::integer) return fallback;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -46,6 +47,8 @@ public:
 
     bool has(std::string_view key) const;
     std::optional<kind> kind_of(std::string_view key) const;
+    // Every key, in byte order (a recorded run lists the entries it started from).
+    std::vector<std::string> keys() const;
 
     // Reads return `fallback` when the key is absent or holds another kind.
     std::int32_t get_int(std::string_view key, std::int32_t fallback = 0) const;

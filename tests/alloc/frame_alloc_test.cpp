@@ -193,7 +193,10 @@ TEST(FrameAllocation, FramesBetweenPartMovesOfALaidOutCourseAllocateNothing) {
     engine::context ctx(engine::preference_store::open_in_memory());
     content::register_scenes(ctx);
     ASSERT_TRUE(ctx.load_scene("game"));
-    ctx.run_frame(1.0 / 60); // the first frame opens the player's level
+    // The player's level start waits for every other first-frame step, and
+    // its restart mode (no level reports) lasts a second.
+    for (int i = 0; i < 70; ++i)
+        ctx.run_frame(1.0 / 60);
     game::G* g = game::G::AME.get();
     ASSERT_TRUE(g && g->WORLD && g->PL);
     game::world_controller& world = *g->WORLD;

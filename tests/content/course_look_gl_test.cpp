@@ -7,6 +7,7 @@
 #include "engine/app/sdl_window.h"
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
+#include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
@@ -102,6 +103,17 @@ protected:
         ASSERT_TRUE(ctx.load_scene("level_viewer"));
         for (int i = 0; i < 3; ++i)
             ctx.run_frame(1.0 / 60);
+        // The player's own level start, a frame after the viewer's, rebuilt
+        // the course under the viewer's camera: step away and back, as a
+        // designer would, so the viewer frames level 28 again.
+        engine::scripted_input keys;
+        const std::int64_t next = ctx.time.frame_count + 1;
+        keys.add({next, engine::scripted_input::event::type::key_tap, engine::key::page_up});
+        keys.add({next + 2, engine::scripted_input::event::type::key_tap, engine::key::page_down});
+        ctx.set_input_source(&keys);
+        for (int i = 0; i < 4; ++i)
+            ctx.run_frame(1.0 / 60);
+        ctx.set_input_source(nullptr);
         g = game::G::AME.get();
         ASSERT_TRUE(g && g->cam && g->WORLD && g->WORLD->parts.size() == 2 && g->PL);
     }

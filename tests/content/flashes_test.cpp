@@ -24,6 +24,8 @@ struct GameFlashes : ::testing::Test {
     void SetUp() override {
         content::register_scenes(ctx);
         ASSERT_TRUE(ctx.load_scene("game"));
+        // Past the player's level start, which comes a frame after the others.
+        ctx.run_frame(1.0 / 60);
         ctx.run_frame(1.0 / 60);
         g = game::G::_AME(*ctx.current_scene());
         ASSERT_NE(g, nullptr);

@@ -42,6 +42,9 @@ struct game_fixture {
     game::G* g = nullptr;
     game::player* pl = nullptr;
     game::save_load* sl = nullptr;
+    // The player's first-frame level start (load, dress, restart) stays out
+    // unless a tuner asks for it: most tests lay out the world themselves.
+    bool level_start = false;
 
     explicit game_fixture(
         std::unique_ptr<engine::preference_store> store = engine::preference_store::open_in_memory(),
@@ -105,6 +108,7 @@ private:
         pl->garbage = &can;
         pl->bonus_ids = {2, 3, 5};
         if (tune) tune(*this, s);
+        if (!level_start) pl->set_enabled(false);
     }
 };
 

@@ -1,18 +1,32 @@
 #include "game/core/player.h"
 
 #include "engine/core/context.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/state_digest.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/render/mesh.h"
+#include "engine/ui/ui_button.h"
 #include "game/core/G.h"
+#include "game/core/save_load.h"
+#include "game/ui/cat_items.h"
+#include "game/ui/fx_controller.h"
+#include "game/ui/hidebl_btn.h"
 #include "game/ui/item.h"
 #include "game/ui/items_list.h"
+#include "game/ui/menu.h"
+#include "game/vessel/cat_controller.h"
 #include "game/world/atmosphere_preset.h"
 #include "game/world/garbage.h"
+#include "game/world/gate.h"
 #include "game/world/world_controller.h"
+#include "game/world/world_part.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 namespace game {
 
@@ -123,12 +137,160 @@ void player::remap(const engine::ref_remapper& r) {
     r(boat);
 }
 
-// Filled in with the level restart.
-void player::start() {}
-void player::restart_world(bool, bool, bool) {}
-void player::skip_lvl(bool) {}
+void player::digest(engine::state_digest& d) const {
+    d.add(cur_lvl);
+    d.add(coins.count);
+    d.add(coins_temp.count);
+    d.add(bonus_progress);
+    for (const item* it : {head.get(), body.get(), boat.get()})
+        d.add(it ? std::string_view(it->object().name()) : std::string_view());
+}
+
+void player::start() {
+    start_task(first_frame());
+}
+
+engine::task player::first_frame() {
+    co_await engine::frames(1);
+    G* g = G::AME.get();
+    // The splash's player only lends its data to the demo boat; there is no
+    // level to open there.
+    if (!g) co_return;
+    if (g->SL) g->SL->load_progress();
+    cat_controller* cat = g->catS.get();
+    if (cat && cat->ITEMS) cat->ITEMS->reload();
+    if (g->dbg_rnd_lvls) cur_lvl = ctx().random.range(-1000000, 1000000);
+    restart_world(false, false, false);
+    prepare_camera();
+}
+
+namespace {
+
+void set_button(engine::ui_button* btn, bool on) {
+    if (!btn) return;
+    btn->set_enabled(on);
+    if (hidebl_btn* slide = btn->object().get_component<hidebl_btn>()) slide->restart();
+}
+
+void set_active(engine::scene_object* o, bool on) {
+    if (o) o->set_active(on);
+}
+
+} // namespace
+
+void player::restart_world(bool set_bonus, bool save_bonus_progress, bool save_glass_condition) {
+    G* g = G::AME.get();
+    cat_controller* cat = g ? g->catS.get() : nullptr;
+    cat_items* worn = cat ? cat->ITEMS.get() : nullptr;
+    menu* ui = g ? g->MENU.get() : nullptr;
+    world_controller* world = g ? g->WORLD.get() : nullptr;
+
+    if (!save_bonus_progress) save_stars_used = 0;
+    if (save_glass_condition) {
+        const item* b = worn ? worn->boat.get() : nullptr;
+        glas_broken = b && b->broken_glassGO && b->broken_glassGO->active_self();
+    } else {
+        glas_broken = g && g->dbg_broken_glass_on_start;
+    }
+    BONUS = set_bonus;
+    TEMP_BONUS = set_bonus;
+    if (ui) set_active(ui->save_starsGO.get(), false);
+    if (g) set_active(g->BonusStarGO.get(), false);
+    restart_world_mode = true;
+    if (ui) {
+        set_button(ui->skip_adBTN.get(), false);
+        set_button(ui->skip_coinBTN.get(), false);
+        set_button(ui->shopBTN.get(), false);
+        set_active(ui->bonus_infoGO.get(), false);
+        ui->LRalpha = 0.01f;
+    }
+    if (skip_timer <= 9) ++skip_timer;
+    if (world) world->start_atmosphere();
+
+    if (cat && cat->catTR && worn && worn->root) {
+        engine::transform& figure = *cat->catTR;
+        figure.set_parent(worn->root.get(), false);
+        figure.set_local_position({0.0f, 0.247f, 0.0f});
+        figure.set_local_scale({1.0f, 1.0f, 1.0f});
+        figure.set_local_euler_angles({0.0f, 0.0f, 0.0f});
+    }
+    if (worn) {
+        if (worn->boat) worn->boat->RESET(false);
+        if (worn->body && worn->body->GO) worn->body->GO->set_active(false);
+        if (worn->head) worn->head->RESET(false);
+    }
+    if (cat) cat->set_broken_glass(glas_broken);
+    coins_temp.count = 0;
+    if (ui) set_active(ui->STARTFADER.get(), !BONUS);
+
+    if (g && g->FX) g->FX->clear_effects();
+    if (!save_bonus_progress) bonus_progress = g ? g->dbg_start_bonus_progress : 0;
+    // Without a course nothing would raise the number back: it stays as it is.
+    if (world) {
+        cur_lvl = G::lvl_add(cur_lvl, -2);
+        world->add_part(true);
+        TEMP_BONUS = false;
+        world->add_part(true);
+    }
+    TEMP_BONUS = false;
+    if (ui) {
+        set_active(ui->MIDFADER.get(), false);
+        set_active(ui->ENDFADER.get(), false);
+    }
+
+    world_part* here = world && !world->parts.empty() ? world->parts[0].get() : nullptr;
+    if (g && g->catTR && here) {
+        const engine::vec3 at = here->transform().position() + engine::vec3(0.0f, 0.8f, 0.0f);
+        g->catTR->set_position(at);
+        g->catTR->set_rotation(engine::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    }
+    if (cat) {
+        if (cat->arrowTR) cat->arrowTR->set_local_scale({0.0f, 0.0f, 0.0f});
+        if (cat->CARGO_COL) cat->CARGO_COL->set_enabled(false);
+        if (cat->gripperGO) cat->gripperGO->set_active(false);
+        if (engine::rigid_body* rb = cat->RB.get()) {
+            if (g && g->catTR && &rb->object().transform() == g->catTR.get()) {
+                rb->set_position(g->catTR->position());
+                rb->set_rotation(0.0f);
+            }
+            rb->set_velocity({0.0f, 0.0f, 0.0f});
+            rb->set_angular_velocity(0.0f);
+        }
+        cat->reset_CAM();
+        cat->start_playing = false;
+        cat->dead_timer = 3;
+        cat->old_dead_timer = 3;
+    }
+    if (here && here->GATE) here->GATE->gate_phase = 0.001f;
+    if (ui) {
+        ui->update_bonus_score();
+        ui->update_menu_btns();
+    }
+    if (world) world->add_forward_fishes();
+    update_garbage();
+    start_task(restart_world_modeOFF());
+    if (g && g->LABLE) {
+        g->LABLE->set_active(false);
+        g->LABLE->set_active(true);
+    }
+    if (world) world->RESET_BB();
+    if (cat) cat->set_broken_glass(glas_broken);
+    BONUS = false;
+}
+
+void player::skip_lvl(bool for_coins) {
+    if (for_coins) coins.add(-skip4coins());
+    cur_lvl = G::lvl_add(cur_lvl, 1);
+    if (G* g = G::AME.get(); g && g->SL) {
+        g->SL->save_progress();
+        g->SL->save_sets();
+    }
+    restart_world(false, true, true);
+}
+
 engine::task player::restart_world_modeOFF() {
-    co_return;
+    co_await engine::seconds(1.0);
+    restart_world_mode = false;
 }
 
 } // namespace game

@@ -94,6 +94,13 @@ public:
     void prepare_camera();
 
     void remap(const engine::ref_remapper& r) override;
+    void digest(engine::state_digest& d) const override;
+
+private:
+    // The first level start waits a frame so that every other first-frame
+    // step (the menu switching its buttons off, the buttons taking their
+    // rest places) has run before it.
+    engine::task first_frame();
 };
 
 } // namespace game

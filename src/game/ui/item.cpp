@@ -1,6 +1,11 @@
 #include "game/ui/item.h"
 
 #include "engine/core/scene_object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
+#include "game/core/G.h"
+#include "game/ui/cat_items.h"
+#include "game/vessel/cat_controller.h"
 
 namespace game {
 
@@ -19,6 +24,35 @@ item::_local item::get_local(const engine::transform& tTR) {
     // Poses on the item root are stored without it: every vessel has its own.
     if (parent && parent->object().name() != "root") out.parent = parent;
     return out;
+}
+
+cat_controller* item::CAT() {
+    return G::AME ? G::AME->catS.get() : nullptr;
+}
+
+void item::RESET(bool shop) {
+    if (!shop) {
+        const cat_controller* cat = CAT();
+        engine::transform* parent = nullptr;
+        if (cat)
+            parent = TYPE == _type::boat ? (cat->ITEMS ? cat->ITEMS->root.get() : nullptr) : cat->catTR.get();
+        if (TR && parent) TR->set_parent(parent, false);
+        // In play the body shows only once the dome is gone.
+        if (TYPE == _type::body && GO) GO->set_active(false);
+    }
+    if (TR) set_local(*TR, local);
+    if (glassTR) {
+        // A dome recorded without a parent sits on its own boat, so every
+        // copy of the boat, worn or on display, keeps its dome.
+        engine::transform* parent = local_glass.parent ? local_glass.parent.get() : TR.get();
+        if (parent && parent != glassTR.get()) glassTR->set_parent(parent, false);
+        set_local(*glassTR, local_glass);
+        if (glassRB) glassRB->set_is_kinematic(true);
+        if (glassCOL) glassCOL->set_enabled(false);
+    }
+    if (broken_glassGO) broken_glassGO->set_active(false);
+    if (broken_glass_backGO) broken_glass_backGO->set_active(false);
+    if (helmet) helmet->set_active(false);
 }
 
 void item::remap(const engine::ref_remapper& r) {

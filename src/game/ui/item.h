@@ -10,6 +10,8 @@ class collider;
 
 namespace game {
 
+class cat_controller;
+
 // A cosmetic head, body or boat. The template's scene object name is the
 // item's identity in the shop, in saved data and in analytics.
 class item : public engine::component_of<item> {
@@ -44,8 +46,14 @@ public:
     engine::ref<engine::scene_object> broken_glass_backGO;
     engine::ref<engine::transform> broken_glassTR;
 
+    // Into the worn pose; a shop or gift display copy (`shop`) keeps its
+    // parent and its visibility.
+    void RESET(bool shop);
     static void set_local(engine::transform& tTR, const _local& LOCAL);
     static _local get_local(const engine::transform& tTR);
+
+    // The vessel that wears the items: the registry's, none without one.
+    static cat_controller* CAT();
 
     void remap(const engine::ref_remapper& r) override;
 };

@@ -6,6 +6,8 @@
 #include "engine/render/material.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
+#include "game/ui/menu.h"
+#include "game/vessel/cat_controller.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
 
@@ -33,9 +35,11 @@ void lable_controller::on_enable() {
 }
 
 bool lable_controller::menu_hides() const {
-    if (start_playing && start_playing()) return true;
-    if (shop_mode && shop_mode()) return true;
-    return setsGO && setsGO->active_self();
+    const G* g = G::AME.get();
+    if (!g) return false;
+    if (const cat_controller* cat = g->catS.get(); cat && cat->start_playing) return true;
+    const menu* ui = g->MENU.get();
+    return ui && (ui->shop_mode || (ui->setsGO && ui->setsGO->active_self()));
 }
 
 void lable_controller::update() {
@@ -68,7 +72,6 @@ void lable_controller::set_alpha() {
 void lable_controller::remap(const engine::ref_remapper& r) {
     r(TR);
     r(MAT);
-    r(setsGO);
 }
 
 void lable_controller::digest(engine::state_digest& d) const {

@@ -4,8 +4,6 @@
 #include "engine/core/curve.h"
 #include "engine/core/transform.h"
 
-#include <functional>
-
 namespace engine {
 class material;
 }
@@ -21,13 +19,6 @@ public:
     engine::ref<engine::transform> TR;
     engine::ref<engine::material> MAT;
     engine::curve AC; // opacity over the phase
-
-    // The menu and the vessel are not part of the game yet; until they are,
-    // scene data hands in what the fade reads of them. An unbound one reads
-    // as false, an empty settings panel as closed.
-    std::function<bool()> start_playing;
-    std::function<bool()> shop_mode;
-    engine::ref<engine::scene_object> setsGO;
 
     void on_enable() override;
     void update() override;

@@ -11,6 +11,7 @@
 #include "game/core/player.h"
 #include "game/core/save_load.h"
 #include "game/ui/fx_controller.h"
+#include "game/ui/menu.h"
 #include "game/ui/twik.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
@@ -50,9 +51,9 @@ void append_int(std::string& out, int v) {
     out.append(buf, r.ptr);
 }
 
-// Until the menu lands, play never stands in the shop.
+// Without a menu play never stands in the shop.
 float shop_mode_phase() {
-    return 0.0f;
+    return G::AME && G::AME->MENU ? G::AME->MENU->shop_mode_phase : 0.0f;
 }
 
 } // namespace

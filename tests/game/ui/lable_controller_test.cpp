@@ -2,6 +2,8 @@
 #include "engine/core/curve.h"
 #include "engine/render/material.h"
 #include "game/ui/lable_controller.h"
+#include "game/ui/menu.h"
+#include "game/vessel/cat_controller.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
 
@@ -18,10 +20,12 @@ namespace {
 constexpr double step = 1.0 / 64.0;
 
 // The title label with its material, a camera 2 units above the current
-// part, and stand-ins for what the menu and the vessel say.
+// part, and the menu and the vessel it reads (switched off: only their
+// fields matter here).
 struct TitleLabel : ::testing::Test {
     engine::material mat{"title"};
-    bool playing = false, shop = false;
+    game::menu* ui = nullptr;
+    game::cat_controller* cat = nullptr;
 
     std::unique_ptr<test::game_fixture> f;
     engine::scene_object* label = nullptr;
@@ -48,14 +52,18 @@ struct TitleLabel : ::testing::Test {
 
                 sets = &s.create("setsGO");
                 sets->set_active(false);
+                engine::scene_object& idle = s.create("idle");
+                idle.set_active(false);
+                ui = &s.create("MENU", &idle.transform()).add_component<game::menu>();
+                ui->setsGO = sets;
+                gf.g->MENU = ui;
+                cat = &s.create("vessel", &idle.transform()).add_component<game::cat_controller>();
+                gf.g->catS = cat;
                 label = &s.create("LABLE");
                 lc = &label->add_component<lable_controller>();
                 lc->TR = &label->transform();
                 lc->MAT = &mat;
                 lc->AC = ac;
-                lc->start_playing = [this] { return playing; };
-                lc->shop_mode = [this] { return shop; };
-                lc->setsGO = sets;
                 gf.g->LABLE = label;
             });
     }
@@ -104,7 +112,7 @@ TEST_F(TitleLabel, FadesInInTheMenuStateAndOutOnceTheRunStarts) {
     EXPECT_FLOAT_EQ(lc->fade_phase(), 1);
     EXPECT_NEAR(lc->alpha(), 1, 1e-3f);
 
-    playing = true;
+    cat->start_playing = true;
     int frames_on = 0;
     while (label->active_self() && frames_on < 1000) {
         frames(1);
@@ -137,8 +145,8 @@ TEST_F(TitleLabel, TheShopAndTheSettingsPanelHideItAsTheRunDoes) {
     f->pl->restart_world_mode = true;
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        playing = r.playing;
-        shop = r.shop;
+        cat->start_playing = r.playing;
+        ui->shop_mode = r.shop;
         sets->set_active(r.settings);
         restart_label();
         frames(1);
@@ -151,7 +159,7 @@ TEST_F(TitleLabel, ItStaysOnWhileThePhaseIsPositiveAndABonusLevelWaitsBeforeFadi
     make(engine::curve::constant(0));
     frames(64);
     EXPECT_TRUE(label->active_self());
-    playing = true;
+    cat->start_playing = true;
     frames(58); // phase 0.75 - 58 x 0.825 / 64 > 0
     EXPECT_GT(lc->fade_phase(), 0);
     EXPECT_TRUE(label->active_self());
@@ -160,7 +168,6 @@ TEST_F(TitleLabel, ItStaysOnWhileThePhaseIsPositiveAndABonusLevelWaitsBeforeFadi
 
     // The bonus level's wait: two thirds of a second below 0, still there.
     make();
-    playing = false;
     f->pl->restart_world_mode = true;
     f->pl->BONUS = true;
     restart_label();
@@ -195,8 +202,8 @@ TEST_F(TitleLabel, MissingPiecesAreQuiet) {
     make();
     lc->MAT.reset();
     lc->TR.reset();
-    lc->start_playing = nullptr;
-    lc->setsGO.reset();
+    f->g->catS.reset();
+    f->g->MENU.reset();
     f->g->WORLD.reset();
     frames(10);
     EXPECT_TRUE(label->active_self());

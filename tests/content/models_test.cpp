@@ -203,8 +203,11 @@ TEST(models, EveryModelIsSoundFillsItsBoxAndKeepsItsBudget) {
     }
     // Every model of the library is held to a row above, and names are unique.
     std::set<std::string> names;
+    // The vessel's models are held to their own table (vessel_models_test.cpp).
+    const std::vector<engine::mesh*> vessel = lib.vessel.all();
     for (const engine::mesh* m : lib.all()) {
         EXPECT_TRUE(names.insert(m->name).second) << "two models named " << m->name;
+        if (std::find(vessel.begin(), vessel.end(), m) != vessel.end()) continue;
         EXPECT_TRUE(listed.count(m->name)) << m->name << " has no row in the table";
     }
 }

@@ -46,7 +46,45 @@ model_library build_library() {
     for (int v = 0; v < 3; ++v)
         lib.mushrooms.push_back(
             mushrooms("mushrooms_v" + std::to_string(v + 1), static_cast<std::uint32_t>(51 + v), 2 + v));
+    vessel_models& v = lib.vessel;
+    for (std::string_view name : boat_names())
+        v.boats.push_back(boat(name));
+    v.dome = dome_glass("dome");
+    v.crack = dome_crack("dome_crack", 61);
+    v.dome_back = dome_back("dome_back", 62);
+    v.helmet_glass = helmet_glass("helmet_glass");
+    v.helmet_rim = helmet_rim("helmet_rim");
+    v.cat_body = cat_body("cat_body");
+    v.cat_head = cat_head("cat_head");
+    v.cat_ear = cat_ear("cat_ear");
+    v.cat_eyes = cat_eyes("cat_eyes");
+    v.cat_paw_L = cat_paw("cat_paw_L", true);
+    v.cat_paw_R = cat_paw("cat_paw_R", false);
+    v.cat_tail_root = cat_tail_root("cat_tail_root");
+    v.cat_tail_tip = cat_tail_tip("cat_tail_tip");
+    for (std::string_view name : head_item_names())
+        v.head_items.push_back(head_item(name));
+    for (std::string_view name : body_item_names())
+        v.body_items.push_back(body_item(name));
+    v.claw = claw("claw");
+    v.rope = rope("rope");
+    v.arrow = arrow("arrow");
+    v.bonus_star = bonus_star("bonus_star");
+    v.star_glow = star_glow("star_glow");
+    v.boat_glow = boat_glow("boat_glow");
     return lib;
+}
+
+std::vector<engine::mesh*> vessel_models::all() {
+    std::vector<engine::mesh*> out;
+    for (auto* list : {&boats, &head_items, &body_items})
+        for (auto& m : *list)
+            out.push_back(&m);
+    for (engine::mesh* m : {&dome, &crack, &dome_back, &helmet_glass, &helmet_rim, &cat_body, &cat_head,
+                            &cat_ear, &cat_eyes, &cat_paw_L, &cat_paw_R, &cat_tail_root, &cat_tail_tip, &claw,
+                            &rope, &arrow, &bonus_star, &star_glow, &boat_glow})
+        out.push_back(m);
+    return out;
 }
 
 model_library& library() {
@@ -64,6 +102,8 @@ std::vector<engine::mesh*> model_library::all() {
             out.push_back(&m);
     for (engine::mesh* m : {&back_wall, &border_L, &border_R, &cliff_L, &cliff_R, &gate_door_L, &gate_door_R,
                             &label_plate, &coin, &extra_coin, &collector, &heal, &gift_parcel, &bonus_parcel})
+        out.push_back(m);
+    for (engine::mesh* m : vessel.all())
         out.push_back(m);
     return out;
 }

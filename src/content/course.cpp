@@ -409,6 +409,13 @@ void build_effects(engine::scene& s, game::G& registry) {
 void setup_layers(engine::context& ctx) {
     ctx.layers.set_name(2, "Ignore Raycast");
     ctx.layers.set_name(grab_layer, "grab");
+    ctx.layers.set_name(vessel_layer, "vessel");
+    ctx.layers.set_name(loose_glass_layer, "loose glass");
+    // The claw takes what it reaches; the boat flies through it. A broken
+    // dome sinks past the boat and the pickups.
+    ctx.layers.set_collides(vessel_layer, grab_layer, false);
+    ctx.layers.set_collides(loose_glass_layer, vessel_layer, false);
+    ctx.layers.set_collides(loose_glass_layer, grab_layer, false);
 }
 
 void build_course(engine::scene& s, game::G& registry) {

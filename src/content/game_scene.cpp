@@ -1,5 +1,6 @@
 #include "content/game_scene.h"
 
+#include "content/bonus_star.h"
 #include "content/camera_fit.h"
 #include "content/catalogue.h"
 #include "content/course.h"
@@ -72,6 +73,7 @@ void build_game_scene(engine::scene& s) {
     build_course(s, registry);
     build_vessel(s, registry);
     build_hud(s, registry);
+    build_bonus_star(s, registry);
     build_flashes(s, registry);
     build_audio(s, registry);
     s.create("PUSH_CONTROLS").add_component<game::push_controls>();

@@ -1,6 +1,10 @@
 #include "content/vessel.h"
 
+#include "content/cat_figure.h"
+#include "content/course.h"
+#include "content/models/models.h"
 #include "content/sounds/sound_assets.h"
+#include "content/vessel_look.h"
 #include "engine/anim/animation_player.h"
 #include "engine/core/interpolated_pose.h"
 #include "engine/core/scene.h"
@@ -10,32 +14,12 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
-#include "engine/render/primitives.h"
 #include "game/core/G.h"
 #include "game/ui/cat_items.h"
 #include "game/vessel/cat_controller.h"
 
 namespace content {
 namespace {
-
-struct vessel_look {
-    engine::material body{"vessel/body", engine::shader_kind::lit};
-    engine::material glow = engine::material::transparent("vessel/glow", engine::shader_kind::unlit,
-                                                          engine::blend_mode::additive);
-    engine::mesh claw = engine::make_box({0.22f, 0.2f, 0.12f}, {0.72f, 0.76f, 0.8f, 1.0f});
-    engine::mesh rope = engine::make_box({0.04f, 1.0f, 0.04f}, {0.85f, 0.8f, 0.62f, 1.0f});
-    engine::mesh arrow = engine::make_quad({0.3f, 0.3f}, {1.0f, 0.95f, 0.7f, 0.9f});
-    engine::mesh glow_disc = engine::make_quad({1.6f, 1.6f}, {0.6f, 0.9f, 1.0f, 0.35f});
-    vessel_look() {
-        body.set_float("_Rim", 1.2f);
-        body.set_float("_Keep", 0.8f);
-    }
-};
-
-vessel_look& look() {
-    static vessel_look l;
-    return l;
-}
 
 engine::mesh_renderer& show(engine::scene_object& o, const engine::mesh& m, engine::material& mat) {
     auto& r = o.add_component<engine::mesh_renderer>();
@@ -69,10 +53,12 @@ engine::particle_emitter& jet(engine::scene& s, engine::transform& parent, const
 } // namespace
 
 game::cat_controller& build_vessel(engine::scene& s, game::G& registry) {
-    vessel_look& l = look();
+    vessel_look& l = vessel_materials();
+    models::vessel_models& m = models::library().vessel;
     const sound_library& sounds = sound_assets();
 
     engine::scene_object& root = s.create("CAT");
+    root.set_layer(vessel_layer);
     root.transform().set_position({0, 0.8f, 0});
     auto& rb = root.add_component<engine::rigid_body>();
     rb.set_mass(1);
@@ -94,15 +80,18 @@ game::cat_controller& build_vessel(engine::scene& s, game::G& registry) {
     cat.arrowSC = engine::curve({{0, 0}, {0.7f, 1.15f}, {1, 1}});
     cat.gripperLength = engine::curve({{0, 0.2f}, {0.5f, 0.9f}, {1, 1.6f}});
 
-    // The item root carries the boat; the cat sits on it.
+    // The item root carries the boat and the cat; it sits as far below the
+    // boat's origin as the level start lifts the cat above it, so the boats
+    // and the figure, modelled about the boat's origin, meet there.
     engine::scene_object& item_root = s.create("root", &root.transform());
+    item_root.transform().set_local_position({0, -cat_lift, 0});
     auto& items = root.add_component<game::cat_items>();
     items.root = &item_root.transform();
     cat.ITEMS = &items;
-    engine::scene_object& figure = s.create("cat", &item_root.transform());
-    figure.transform().set_local_position({0, 0.247f, 0});
-    cat.catTR = &figure.transform();
-    cat.ANIM = &figure.add_component<engine::animation_player>();
+    cat_figure figure = build_cat_figure(s, &item_root.transform());
+    figure.root->set_local_position({0, cat_lift, 0});
+    cat.catTR = figure.root;
+    cat.ANIM = figure.anim;
 
     cat.PS = {&jet(s, root.transform(), "jet_right", -0.38f), &jet(s, root.transform(), "jet_left", 0.38f)};
     cat.PStime = {0, 0};
@@ -127,9 +116,9 @@ game::cat_controller& build_vessel(engine::scene& s, game::G& registry) {
     engine::scene_object& gripper = s.create("gripper", &root.transform());
     engine::scene_object& rope = s.create("rope", &gripper.transform());
     rope.transform().set_local_position({0, -0.3f, 0});
-    show(rope, l.rope, l.body);
+    show(rope, m.rope, l.steel);
     engine::scene_object& claw = s.create("claw", &gripper.transform());
-    show(claw, l.claw, l.body);
+    show(claw, m.claw, l.steel);
     cat.gripperGO = &gripper;
     cat.gripperTR = &claw.transform();
     cat.gripper_ropeTR = &rope.transform();
@@ -137,6 +126,7 @@ game::cat_controller& build_vessel(engine::scene& s, game::G& registry) {
 
     // Stands for the held cargo: the cargo's own collider is off while held.
     engine::scene_object& cargo = s.create("cargo", &root.transform());
+    cargo.set_layer(vessel_layer);
     cargo.transform().set_local_position({0, -0.85f, 0});
     auto& cargo_col = cargo.add_component<engine::circle_collider>();
     cargo_col.set_radius(0.28f);
@@ -144,14 +134,14 @@ game::cat_controller& build_vessel(engine::scene& s, game::G& registry) {
     cat.CARGO_COL = &cargo_col;
 
     engine::scene_object& arrow = s.create("arrow");
-    show(arrow, l.arrow, l.glow);
+    show(arrow, m.arrow, l.arrow);
     arrow.transform().set_local_scale({0, 0, 0});
     arrow.add_component<engine::interpolated_pose>();
     cat.arrowTR = &arrow.transform();
 
     engine::scene_object& glow = s.create("boatglow", &root.transform());
     glow.transform().set_local_position({0, 0, 0.6f});
-    cat.boatglowMR = &show(glow, l.glow_disc, l.glow);
+    cat.boatglowMR = &show(glow, m.boat_glow, l.glow);
 
     // The camera is moved in the fixed step; drawn frames blend its poses.
     if (registry.cam_t) registry.cam_t->object().add_component<engine::interpolated_pose>();

@@ -10,6 +10,9 @@ class cat_controller;
 
 namespace content {
 
+// How far the level start lifts the cat above the item root.
+inline constexpr float cat_lift = 0.247f;
+
 // The boat as a whole: the root body "CAT" with the vessel, the item root
 // and the cat figure, the jets, the leak bubbles, the claw on its rope, the
 // cargo collider, the direction arrow and the boat's glow. It stands in the

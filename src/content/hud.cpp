@@ -79,6 +79,7 @@ game::menu& build_hud(engine::scene& s, game::G& registry) {
     engine::scene_object& menu_obj = s.create("MENU", canvas);
     fill(menu_obj);
     auto& m = menu_obj.add_component<game::menu>();
+    m.set_cam_fov = false; // the camera is fitted to the window (camera_fit)
     registry.MENU = &m;
 
     // Coins, top right, with the coin glyph after the count.

@@ -105,7 +105,8 @@ void dress_pickup(engine::scene& s, engine::scene_object& t, std::string_view po
         pickup_look& l = look();
         auto& gc = t.add_component<game::garbage_collector>();
         gc.TR = &t.transform();
-        engine::scene_object& light = s.create("light", &t.transform());
+        engine::scene_object& light =
+            t.is_template() ? s.create_template("light", &t.transform()) : s.create("light", &t.transform());
         light.transform().set_local_position({0, 1.9f, 0.1f});
         auto& beam = light.add_component<engine::mesh_renderer>();
         beam.mesh = &l.beam;

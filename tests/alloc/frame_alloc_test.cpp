@@ -17,13 +17,16 @@
 #include "engine/prefs/preference_store.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_emitter.h"
 #include "engine/render/text_label.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_text.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
+#include "game/ui/cat_items.h"
 #include "game/ui/hidebl_btn.h"
+#include "game/ui/item.h"
 #include "game/ui/lable_controller.h"
 #include "game/ui/reset_jiggle_bones.h"
 #include "game/ui/twik.h"
@@ -31,6 +34,8 @@
 #include "game/ui/twik_move.h"
 #include "game/ui/twik_rot.h"
 #include "game/ui/twik_scale.h"
+#include "game/vessel/cat_controller.h"
+#include "game/vessel/grab_target.h"
 #include "game/world/npc_eye.h"
 #include "game/world/particle_decor.h"
 #include "game/world/world_controller.h"
@@ -547,4 +552,140 @@ TEST(FrameAllocation, SteadyFramesOfAnimationPlayersAllocateNothing) {
         ctx.run_frame(1.0 / 60);
     EXPECT_EQ(g_allocations.load() - before, 0);
     EXPECT_GT(events - events_before, 100); // the players really ran
+}
+
+// The vessel flying with pushes while the claw holds a stuck cargo and the
+// arrow points at the garbage, then the wreck floating out after the break.
+class vessel_pusher : public engine::component_of<vessel_pusher> {
+public:
+    game::cat_controller* cat = nullptr;
+    int ticks = 0;
+    void update() override {
+        if (++ticks % 9 == 0) cat->add_force(ticks % 2 ? 1.0f : -1.0f);
+    }
+};
+
+TEST(FrameAllocation, SteadyFramesOfTheVesselAllocateNothing) {
+    engine::context ctx(engine::preference_store::open_in_memory());
+    game::cat_controller* cat = nullptr;
+    game::grab_target* cargo = nullptr;
+    ctx.register_scene("vessel", [&](engine::scene& s) {
+        engine::scene_object& GAME = s.create("GAME");
+        auto& g = GAME.add_component<game::G>();
+        auto& pl = GAME.add_component<game::player>();
+        pl.set_enabled(false);
+        g.PL = &pl;
+        engine::scene_object& cam = s.create("camera");
+        g.cam_t = &cam.transform();
+
+        engine::scene_object& world_go = s.create("WORLD");
+        auto& world = world_go.add_component<game::world_controller>();
+        world.set_enabled(false);
+        engine::scene_object& part_go = s.create("part");
+        part_go.set_active(false);
+        auto& part = part_go.add_component<game::world_part>();
+        part.garbage_count = 1;
+        part.garbage.push_back(&s.create("garbage").transform());
+        part.garbage.back()->set_position({1, 40, 0});
+        world.parts.push_back(&part);
+        g.WORLD = &world;
+
+        engine::scene_object& v = s.create("cat");
+        v.transform().set_position({0, 1, 0});
+        auto& rb = v.add_component<engine::rigid_body>();
+        v.add_component<engine::circle_collider>().set_radius(0.45f);
+        auto& items = v.add_component<game::cat_items>();
+        cat = &v.add_component<game::cat_controller>();
+        engine::scene_object& boat_go = s.create("boat", &v.transform());
+        auto& boat = boat_go.add_component<game::item>();
+        engine::scene_object& glass = s.create("glass", &boat_go.transform());
+        auto& dome = glass.add_component<engine::rigid_body>();
+        dome.set_is_kinematic(true);
+        dome.set_use_gravity(false);
+        auto& dome_col = glass.add_component<engine::circle_collider>();
+        dome_col.set_enabled(false);
+        boat.glassTR = &glass.transform();
+        boat.glassRB = &dome;
+        boat.glassCOL = &dome_col;
+        boat.broken_glassGO = &s.create("crack", &glass.transform());
+        boat.broken_glassGO->set_active(false);
+        boat.broken_glassTR = &boat.broken_glassGO->transform();
+        items.boat = &boat;
+        engine::scene_object& figure = s.create("figure", &v.transform());
+        engine::scene_object& gripper = s.create("gripper", &v.transform());
+        gripper.set_active(false);
+        engine::scene_object& cargo_col = s.create("cargo_col", &v.transform());
+        auto& cc = cargo_col.add_component<engine::circle_collider>();
+        cc.set_enabled(false);
+
+        engine::scene_object& trash = s.create("trash");
+        trash.set_active(false);
+        trash.transform().set_position({0.3f, 0.2f, 0});
+        auto& trb = trash.add_component<engine::rigid_body>();
+        trb.set_is_kinematic(true);
+        auto& tcol = trash.add_component<engine::circle_collider>();
+        tcol.set_is_trigger(true);
+        cargo = &trash.add_component<game::grab_target>();
+        cargo->set_enabled(false);
+        cargo->RB = &trb;
+        cargo->TR = &trash.transform();
+        cargo->COL = &tcol;
+        trash.set_active(true);
+
+        cat->RB = &rb;
+        cat->TR = &v.transform();
+        cat->CAM = &cam.transform();
+        cat->ITEMS = &items;
+        cat->catTR = &figure.transform();
+        cat->gripperGO = &gripper;
+        cat->gripperTR = &s.create("claw", &gripper.transform()).transform();
+        cat->gripper_ropeTR = &s.create("rope", &gripper.transform()).transform();
+        cat->gripperLength = engine::curve::linear(0, 0.5f, 1, 1.5f);
+        cat->CARGO_COL = &cc;
+        cat->arrowTR = &s.create("arrow", &v.transform()).transform();
+        cat->arrowSC = engine::curve::linear(0, 0, 1, 1);
+        for (const char* name : {"jet_right", "jet_left"}) {
+            auto& e = s.create(name, &v.transform()).add_component<engine::particle_emitter>();
+            e.start_lifetime = {0.2f, 0.2f};
+            cat->PS.push_back(&e);
+        }
+        cat->PStime = {0, 0};
+        g.catTR = &v.transform();
+        g.catS = cat;
+        s.create("pusher").add_component<vessel_pusher>().cat = cat;
+    });
+    ASSERT_TRUE(ctx.load_scene("vessel"));
+    cat->CARGO = cargo;
+    cat->show_gripper();
+    for (int i = 0; i < 30; ++i)
+        ctx.run_frame(1.0 / 60);
+    ASSERT_FALSE(cargo->COL->enabled()) << "the claw closed on it";
+    cargo->stack = 1000000;
+    for (int i = 0; i < 120; ++i)
+        ctx.run_frame(1.0 / 60);
+
+    long before = g_allocations.load();
+    for (int i = 0; i < 300; ++i)
+        ctx.run_frame(1.0 / 60);
+    EXPECT_EQ(g_allocations.load() - before, 0) << "pushing with a stuck cargo";
+    EXPECT_LT(cargo->stack, 1000000 - 20); // the pushes really pulled
+
+    cat->CARGO = nullptr;
+    for (int i = 0; i < 30; ++i)
+        ctx.run_frame(1.0 / 60);
+    before = g_allocations.load();
+    for (int i = 0; i < 120; ++i)
+        ctx.run_frame(1.0 / 60);
+    EXPECT_EQ(g_allocations.load() - before, 0) << "flying with the arrow out";
+    EXPECT_EQ(cat->arrowPHASE, 1.0f);
+
+    cat->add_hit();
+    cat->add_hit();
+    ASSERT_FALSE(cat->alive());
+    for (int i = 0; i < 10; ++i)
+        ctx.run_frame(1.0 / 60);
+    before = g_allocations.load();
+    for (int i = 0; i < 120; ++i)
+        ctx.run_frame(1.0 / 60);
+    EXPECT_EQ(g_allocations.load() - before, 0) << "the wreck floating out";
 }

@@ -99,6 +99,8 @@ public:
 private:
     void wreck_steps(float dt);
     void update_arrow(float dt);
+    // The vessel root in the registry (the frame the claw works in), else our own.
+    engine::transform& root() const;
 };
 
 } // namespace game

@@ -148,7 +148,7 @@ game::menu& build_hud(engine::scene& s, game::G& registry) {
     name_text.material = &title_fade;
     engine::scene_object& level = s.create("how_to_play", &title.transform());
     place(level, {0.5f, 0}, {0.5f, 1}, {0, 0}, {1000, 140});
-    auto& how = text(level, "", 44, engine::text_alignment::center);
+    auto& how = text(level, "", 36, engine::text_alignment::center);
     how.material = &title_fade;
     how.line_spacing = 1.1f;
     level.add_component<game::how_to_play>().TXT = &how;

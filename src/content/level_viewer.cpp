@@ -7,6 +7,7 @@
 #include "engine/render/camera.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
+#include "game/ui/menu.h"
 #include "game/vessel/cat_controller.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
@@ -47,6 +48,9 @@ void level_viewer::show_level(int n) {
     if (!g || !g->cam_t || !g->WORLD) return;
     level = n;
     open_level(*g, level, bonus);
+    // A tool's view: no cover fading in, no title over the course.
+    if (g->MENU && g->MENU->STARTFADER) g->MENU->STARTFADER->set_active(false);
+    if (g->LABLE) g->LABLE->set_active(false);
     const game::world_part* part = g->WORLD->parts.empty() ? nullptr : g->WORLD->parts[0].get();
     if (!part || !part->TR) return;
     // The lowest row of the view just clears the gate's doors and its level

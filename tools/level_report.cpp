@@ -1,7 +1,7 @@
 #include "level_report.h"
 
 #include "content/game_scene.h"
-#include "content/level_start.h"
+#include "content/level_viewer.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/output_file.h"
@@ -23,6 +23,11 @@
 
 namespace tools {
 namespace {
+
+bool laid_out_hard(int level) {
+    const game::G* g = game::G::AME.get();
+    return game::world_part::is_hard_lvl(game::G::lvl_add(level, -1), g && g->dbg_only_hard_lvls);
+}
 
 using json = nlohmann::ordered_json;
 using engine::vec3;
@@ -52,7 +57,9 @@ public:
         game::G* g = game::G::AME.get();
         ok_ = ok_ && g && g->PL && g->WORLD && g->POOL && g->WORLD->parts.size() == 2;
         if (!ok_) return;
-        content::start_level(*g, level, bonus);
+        for (int i = 0; i < content::frames_to_first_level; ++i)
+            ctx_.run_frame(1.0 / 60);
+        content::open_level(*g, level, bonus);
     }
 
     bool ok() const { return ok_; }
@@ -168,7 +175,7 @@ json to_json(const layout& l, int level, bool bonus) {
     json j;
     j["id"] = p.ID;
     j["bonus"] = bonus;
-    j["hard"] = content::laid_out_hard(level);
+    j["hard"] = laid_out_hard(level);
     j["w_offset"] = num(p.w_offset);
     j["origin"] = point(p.TR->position());
     j["height"] = num(p.back_root->local_scale().y);
@@ -237,7 +244,7 @@ std::string svg_of(const layout& l, int level) {
         s << "<rect x='" << X(l.collector->position().x) - 24 << "' y='" << Y(l.collector->position().y) - 16
           << "' width='48' height='16' fill='#e0e0e0' stroke='#3cff6a' stroke-width='3'/>\n";
     s << "<text x='8' y='24' fill='#ffffff' font-family='sans-serif' font-size='18'>level " << p.ID
-      << (p.BONUS ? " (bonus)" : "") << (content::laid_out_hard(level) ? " (hard)" : "") << "</text>\n";
+      << (p.BONUS ? " (bonus)" : "") << (laid_out_hard(level) ? " (hard)" : "") << "</text>\n";
     s << "</svg>\n";
     return s.str();
 }

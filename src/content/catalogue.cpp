@@ -1,9 +1,14 @@
 #include "content/catalogue.h"
 
 #include "content/atmospheres.h"
+#include "content/course.h"
 #include "content/models/models.h"
 #include "content/sounds/sound_assets.h"
+#include "content/vessel.h"
+#include "content/vessel_dress.h"
 #include "engine/core/scene.h"
+#include "engine/physics/circle_collider.h"
+#include "engine/physics/rigid_body.h"
 
 namespace content {
 
@@ -44,6 +49,47 @@ const std::vector<item_row>& item_table() {
 
 namespace {
 
+// The item's look and the pieces it points at, posed where it is worn.
+void dress_item(engine::scene& s, game::item& it, const item_row& row) {
+    engine::transform& tr = *it.TR;
+    switch (row.type) {
+    case T::head:
+        it.helmet = &dress_head_item(s, tr, row.name);
+        it.local.pos = models::vessel_frame::head_centre;
+        break;
+    case T::body:
+        dress_body_item(s, tr, row.name);
+        it.local.pos = models::vessel_frame::body_centre;
+        break;
+    case T::boat: {
+        const boat_look look = dress_boat(s, tr, row.name);
+        // The boat sits at the vessel's origin, above the item root.
+        it.local.pos = {0, cat_lift, 0};
+        if (!look.glass) break;
+        engine::scene_object& glass = look.glass->object();
+        auto& rb = glass.add_component<engine::rigid_body>();
+        rb.set_is_kinematic(true);
+        rb.set_mass(0.3f);
+        auto& col = glass.add_component<engine::circle_collider>();
+        col.set_radius(models::vessel_frame::dome_radius);
+        col.set_enabled(false);
+        // A loose dome falls past the course's debris, never into the boat.
+        glass.set_layer(loose_glass_layer);
+        it.glassTR = look.glass;
+        it.glassRB = &rb;
+        it.glassCOL = &col;
+        // No parent: the dome's pose is on its own boat.
+        it.local_glass.pos = look.glass->local_position();
+        it.local_glass.eul = look.glass->local_euler_angles();
+        it.local_glass.scl = look.glass->local_scale();
+        it.broken_glassGO = look.crack;
+        it.broken_glassTR = look.crack_tr;
+        it.broken_glass_backGO = look.back;
+        break;
+    }
+    }
+}
+
 game_assets make_assets() {
     game_assets a;
     a.atmospheres = make_atmospheres(&sound_assets());
@@ -80,6 +126,7 @@ void build_item_templates(engine::scene& s, game_assets& assets) {
         it.disabled = row.disabled;
         it.TR = &o.transform();
         it.GO = &o;
+        dress_item(s, it, row);
         // Gifts stay in their shop line too: that is where ownership is saved.
         if (row.bonus_gift) items.bonuses.push_back(&it);
         switch (row.type) {

@@ -3,6 +3,7 @@
 #include "content/backdrop_foot.h"
 #include "content/cliff_rocks.h"
 #include "content/models/models.h"
+#include "content/pickups.h"
 #include "engine/core/context.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
@@ -185,6 +186,7 @@ void build_item_templates(engine::scene& s, engine::transform& shelf, game::pool
             show(t, model_for(name), name == "coin" || name == "extra_coin" ? look().shiny : look().prop);
         // Every piece wears the player's garbage look, whatever the template shows.
         if (name == "garbage") t.add_component<game::garbage>().MF = &shown;
+        dress_pickup(s, t, name);
         game::pool_controller::_pool p;
         p.name = row.name;
         p.source = &t;
@@ -407,6 +409,13 @@ void build_effects(engine::scene& s, game::G& registry) {
 void setup_layers(engine::context& ctx) {
     ctx.layers.set_name(2, "Ignore Raycast");
     ctx.layers.set_name(grab_layer, "grab");
+    ctx.layers.set_name(vessel_layer, "vessel");
+    ctx.layers.set_name(loose_glass_layer, "loose glass");
+    // The claw takes what it reaches; the boat flies through it. A broken
+    // dome sinks past the boat and the pickups.
+    ctx.layers.set_collides(vessel_layer, grab_layer, false);
+    ctx.layers.set_collides(loose_glass_layer, vessel_layer, false);
+    ctx.layers.set_collides(loose_glass_layer, grab_layer, false);
 }
 
 void build_course(engine::scene& s, game::G& registry) {

@@ -20,6 +20,10 @@ namespace content {
 const std::vector<std::vector<glm::vec2>>& piece_outlines();
 
 // The physics layers of the game, set once per run.
+// The boat and its cargo stand-in, off the layout's casts (which see only
+// "Default"), so a level is laid out the same wherever the boat is.
+inline constexpr int vessel_layer = 8;
+inline constexpr int loose_glass_layer = 9;
 void setup_layers(engine::context& ctx);
 
 // Pools, their templates, the two world parts, the world controller with its

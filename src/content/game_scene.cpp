@@ -1,11 +1,14 @@
 #include "content/game_scene.h"
 
+#include "content/bonus_star.h"
 #include "content/camera_fit.h"
 #include "content/catalogue.h"
 #include "content/course.h"
 #include "content/flashes.h"
+#include "content/hud.h"
 #include "content/level_viewer.h"
 #include "content/sounds/sound_assets.h"
+#include "content/vessel.h"
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
@@ -15,6 +18,7 @@
 #include "game/core/player.h"
 #include "game/core/save_load.h"
 #include "game/services/analytic.h"
+#include "game/vessel/push_controls.h"
 
 namespace content {
 namespace {
@@ -67,16 +71,17 @@ void build_game_scene(engine::scene& s) {
     registry.CANVASs = &canvas;
 
     build_course(s, registry);
+    build_vessel(s, registry);
+    build_hud(s, registry);
+    build_bonus_star(s, registry);
     build_flashes(s, registry);
     build_audio(s, registry);
+    s.create("PUSH_CONTROLS").add_component<game::push_controls>();
 }
 
 void register_scenes(engine::context& ctx) {
     setup_layers(ctx);
-    ctx.register_scene("game", [](engine::scene& s) {
-        build_game_scene(s);
-        add_course_view(s);
-    });
+    ctx.register_scene("game", [](engine::scene& s) { build_game_scene(s); });
 }
 
 } // namespace content

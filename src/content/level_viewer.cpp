@@ -1,13 +1,14 @@
 #include "content/level_viewer.h"
 
 #include "content/game_scene.h"
-#include "content/level_start.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/render/camera.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
+#include "game/ui/menu.h"
+#include "game/vessel/cat_controller.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
 
@@ -17,16 +18,28 @@
 
 namespace content {
 
+namespace {
+
+bool laid_out_hard(int level) {
+    const game::G* g = game::G::AME.get();
+    return game::world_part::is_hard_lvl(game::G::lvl_add(level, -1), g && g->dbg_only_hard_lvls);
+}
+
+} // namespace
+
 void level_viewer::start() {
     game::G* g = game::G::AME.get();
+    // The boat waits at the level's start and leaves the camera to the viewer.
+    if (g && g->catS) g->catS->set_enabled(false);
+    start_task(open_first_level());
+}
+
+// The player's own level start runs after every other first-frame step; the
+// viewer's level comes after it.
+engine::task level_viewer::open_first_level() {
+    co_await engine::frames(frames_to_first_level);
+    const game::G* g = game::G::AME.get();
     if (use_saved_level && g && g->PL) level = g->PL->cur_lvl;
-    // With no boat the gates would have nobody to place themselves against:
-    // a stand-in where the boat starts shows doors and plates as a level
-    // start does.
-    if (g && !g->catTR) {
-        boat_spot_ = &owner_scene().create("viewer_boat_spot").transform();
-        g->catTR = boat_spot_;
-    }
     show_level(level);
 }
 
@@ -34,10 +47,12 @@ void level_viewer::show_level(int n) {
     game::G* g = game::G::AME.get();
     if (!g || !g->cam_t || !g->WORLD) return;
     level = n;
-    start_level(*g, level, bonus);
+    open_level(*g, level, bonus);
+    // A tool's view: no cover fading in, no title over the course.
+    if (g->MENU && g->MENU->STARTFADER) g->MENU->STARTFADER->set_active(false);
+    if (g->LABLE) g->LABLE->set_active(false);
     const game::world_part* part = g->WORLD->parts.empty() ? nullptr : g->WORLD->parts[0].get();
     if (!part || !part->TR) return;
-    if (boat_spot_) boat_spot_->set_position(part->TR->position() + engine::vec3{0, 0.8f, 0});
     // The lowest row of the view just clears the gate's doors and its level
     // plate, whatever the screen's shape.
     engine::vec3 cam = g->cam_t->position();
@@ -71,6 +86,12 @@ void level_viewer::update() {
     g->cam_t->set_position({cam.x, std::clamp(cam.y + dy, bottom, std::max(bottom, top)), cam.z});
 }
 
+void open_level(game::G& g, int level, bool bonus) {
+    if (!g.PL) return;
+    g.PL->cur_lvl = level;
+    g.PL->restart_world(bonus, false, false);
+}
+
 void register_level_viewer(engine::context& ctx, int level, bool bonus) {
     ctx.register_scene("level_viewer", [level, bonus](engine::scene& s) {
         build_game_scene(s);
@@ -80,8 +101,5 @@ void register_level_viewer(engine::context& ctx, int level, bool bonus) {
     });
 }
 
-void add_course_view(engine::scene& s) {
-    s.create("COURSE_VIEW").add_component<level_viewer>().use_saved_level = true;
-}
 
 } // namespace content

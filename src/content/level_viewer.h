@@ -1,9 +1,13 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "engine/core/task.h"
 
 namespace engine {
 class context;
+}
+namespace game {
+class G;
 }
 
 namespace content {
@@ -24,14 +28,15 @@ public:
 
 private:
     void show_level(int n);
-    // Where a boat would start the level; the gates read it while no boat exists.
-    engine::ref<engine::transform> boat_spot_;
+    engine::task open_first_level();
 };
+
+// Level L through the player's own restart, as a skip to it would build it.
+// The game scene starts its first level on its second frame: call this after.
+void open_level(game::G& g, int level, bool bonus);
+inline constexpr int frames_to_first_level = 2;
 
 // Registers the "level_viewer" scene: the game scene plus the viewer.
 void register_level_viewer(engine::context& ctx, int level, bool bonus);
-
-// Until the boat can fly, the game opens the player's level in the viewer.
-void add_course_view(engine::scene& s);
 
 } // namespace content

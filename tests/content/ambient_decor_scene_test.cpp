@@ -2,7 +2,7 @@
 // decoration emitters keep their pieces while the course is around them and
 // drop them once it has moved on, and every garbage piece wears the player's look.
 #include "content/game_scene.h"
-#include "content/level_start.h"
+#include "content/level_viewer.h"
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
 #include "engine/prefs/preference_store.h"
@@ -33,7 +33,8 @@ struct scene_run {
     scene_run() {
         content::register_scenes(ctx);
         EXPECT_TRUE(ctx.load_scene("game"));
-        ctx.run_frame(1.0 / 60);
+        for (int i = 0; i < content::frames_to_first_level; ++i)
+            ctx.run_frame(1.0 / 60);
         g = game::G::AME.get();
     }
     void frames(int n) {
@@ -63,7 +64,7 @@ TEST(AmbientDecorScene, DecorationLivesWithTheCourseAndLeavesBehindIt) {
         EXPECT_EQ(std::count(world.particle_decors.begin(), world.particle_decors.end(), decor), 1) << name;
     }
 
-    content::start_level(*r.g, 40, false);
+    content::open_level(*r.g, 40, false);
     std::size_t most = 0, seen = 0; // most: per cent of an emitter's room
     for (int move = 0; move < 12; ++move) {
         SCOPED_TRACE("move " + std::to_string(move));
@@ -93,7 +94,7 @@ TEST(AmbientDecorScene, DecorationLivesWithTheCourseAndLeavesBehindIt) {
 TEST(AmbientDecorScene, ALevelStartTakesTheOldCoursesSceneryAway) {
     scene_run r;
     ASSERT_TRUE(r.g && r.g->FX && r.g->WORLD);
-    content::start_level(*r.g, 40, false);
+    content::open_level(*r.g, 40, false);
     r.frames(3);
     // A piece of scenery high above the course, which no height check takes.
     engine::particle_emitter& plants = *r.g->FX->get_effect("nature_plant");
@@ -108,7 +109,7 @@ TEST(AmbientDecorScene, ALevelStartTakesTheOldCoursesSceneryAway) {
     };
     ASSERT_EQ(marked(), 1);
 
-    content::start_level(*r.g, 41, false);
+    content::open_level(*r.g, 41, false);
     r.frames(3);
     EXPECT_EQ(marked(), 0);
 }

@@ -8,6 +8,7 @@
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
 #include "engine/input/input.h"
+#include "game/vessel/coin.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
@@ -84,8 +85,8 @@ protected:
     engine::renderer* gfx = nullptr;
     game::G* g = nullptr;
 
-    // Level 28 in the level viewer, in a window of this size.
-    void open(int width, int height) {
+    // A level in the level viewer, in a window of this size.
+    void open(int width, int height, int level = 28) {
         if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         window = std::make_unique<engine::sdl_window>(ctx);
         std::string error;
@@ -99,21 +100,11 @@ protected:
         ASSERT_TRUE(gfx->ok()) << gfx->error();
         window->set_renderer(gfx);
         content::register_scenes(ctx);
-        content::register_level_viewer(ctx, 28, false);
+        content::register_level_viewer(ctx, level, false);
         ASSERT_TRUE(ctx.load_scene("level_viewer"));
-        for (int i = 0; i < 3; ++i)
+        // The viewer opens its level after the player's own first level start.
+        for (int i = 0; i < content::frames_to_first_level + 2; ++i)
             ctx.run_frame(1.0 / 60);
-        // The player's own level start, a frame after the viewer's, rebuilt
-        // the course under the viewer's camera: step away and back, as a
-        // designer would, so the viewer frames level 28 again.
-        engine::scripted_input keys;
-        const std::int64_t next = ctx.time.frame_count + 1;
-        keys.add({next, engine::scripted_input::event::type::key_tap, engine::key::page_up});
-        keys.add({next + 2, engine::scripted_input::event::type::key_tap, engine::key::page_down});
-        ctx.set_input_source(&keys);
-        for (int i = 0; i < 4; ++i)
-            ctx.run_frame(1.0 / 60);
-        ctx.set_input_source(nullptr);
         g = game::G::AME.get();
         ASSERT_TRUE(g && g->cam && g->WORLD && g->WORLD->parts.size() == 2 && g->PL);
     }
@@ -199,11 +190,19 @@ TEST_F(course_look, CoinsStayGoldAndRocksStandOutFromTheWallInEveryAtmosphere) {
 }
 
 void course_look::every_atmosphere() {
-    open(180, 320);
+    open(180, 320, 30);
     if (!gfx) return;
-    // Up the course to where level 28 has a run of coins.
+    // Up the course to where level 30 has a run of coins.
     const engine::vec3 cam = g->cam_t->position();
     g->cam_t->set_position({cam.x, cam.y + 4, cam.z});
+    // Coins face the camera for the look; their spin would show some edge-on.
+    for (const auto& part : g->WORLD->parts)
+        for (const auto& o : part->pool)
+            if (o && o->name() == "coin")
+                if (auto* c = o->get_component<game::coin>()) {
+                    c->set_enabled(false);
+                    o->transform().set_euler_angles({0, 0, 0});
+                }
     const auto& atmospheres = content::shared_assets().items.atmospheres;
     ASSERT_GE(atmospheres.size(), 6u);
     for (game::atmosphere_preset* a : atmospheres) {

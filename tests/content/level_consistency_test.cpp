@@ -2,7 +2,7 @@
 // it is laid out at once (a restart, behind the covered screen) or spread over
 // frames during play, with physics steps in between.
 #include "content/game_scene.h"
-#include "content/level_start.h"
+#include "content/level_viewer.h"
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
 #include "engine/prefs/preference_store.h"
@@ -64,9 +64,10 @@ layout part_after_a_move(int level, bool at_once) {
     engine::context ctx(engine::preference_store::open_in_memory());
     content::register_scenes(ctx);
     EXPECT_TRUE(ctx.load_scene("game"));
-    ctx.run_frame(1.0 / 60);
+    for (int i = 0; i < content::frames_to_first_level; ++i)
+        ctx.run_frame(1.0 / 60);
     game::G& g = *game::G::AME;
-    content::start_level(g, level - 2, false);
+    content::open_level(g, level - 2, false);
     ctx.run_frame(1.0 / 60);
     g.PL->restart_world_mode = at_once;
     g.WORLD->add_part(false); // the gate out of level - 2 was passed

@@ -34,10 +34,14 @@ TEST(DataFolder, AReadOnlyRunShowsTheSavedLevelAndWritesNothing) {
     const std::string bytes = test::read_file(dir.path / "prefs.db");
     const auto before = listing(dir.path);
 
-    auto r = run_game({"--headless", "--frames", "30", "--read-only", "--data-dir", dir.path.string()});
+    test::temp_dir out;
+    const auto state = out.path / "state.json";
+    auto r = run_game({"--headless", "--frames", "30", "--read-only", "--data-dir", dir.path.string(), "--state",
+                       state.string()});
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_NE(r.output.find("viewer: level 37"), std::string::npos) << "the saved level was not shown\n"
-                                                                    << r.output;
+    EXPECT_NE(test::read_file(state).find("\"level\":37"), std::string::npos)
+        << "the saved level was not shown\n"
+        << test::read_file(state);
     EXPECT_EQ(count_of(r.output, "[warning]"), 1u) << r.output;
     EXPECT_NE(r.output.find("read-only: progress will not be saved"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("stopped after 30 frames"), std::string::npos) << r.output;

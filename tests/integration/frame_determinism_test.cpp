@@ -107,7 +107,6 @@ run play(const std::vector<double>& track, bool drawn = false) {
     content::register_scenes(ctx);
     ctx.register_scene("game+drift", [](engine::scene& s) {
         content::build_game_scene(s);
-        content::add_course_view(s);
         add_box_with_ball(s);
     });
     engine::scripted_input input(script());

@@ -21,8 +21,10 @@ constexpr std::string_view event_names[] = {"key_down",   "key_up", "pointer_dow
                                             "pad_down",   "pad_up", "focus",        "screen"};
 static_assert(std::size(event_names) == static_cast<std::size_t>(input_event::type::screen) + 1);
 
-// The only pointer the input layer has; the number leaves room for more.
+// Pointer 1 is the mouse or the first finger; 2 stands for any further touch
+// point, which only ever presses (`pointer_down 2 X Y`).
 constexpr int primary_pointer = 1;
+constexpr int further_touch = 2;
 
 // Exact and short: C hex floats for the settings ("0x1.111112p-6").
 template <class T> void append_hex(std::string& out, T v) {
@@ -273,15 +275,20 @@ bool parse_event(std::string_view rest, input_event& e, std::string& error) {
             return false;
         }
         return true;
+    case ty::touch_down: // written as pointer_down 2, never under its own name
     case ty::pointer_down:
     case ty::pointer_move:
     case ty::pointer_up: {
         if (!need(3, "a pointer number and X Y in pixels")) return false;
         int id = 0;
-        if (!read_int(w[0], id) || id != primary_pointer) {
-            error = "pointer '" + std::string(w[0]) + "': only pointer 1 (the primary one) exists";
+        const bool touch = e.what == ty::pointer_down && read_int(w[0], id) && id == further_touch;
+        if (!touch && (!read_int(w[0], id) || id != primary_pointer)) {
+            error = "pointer '" + std::string(w[0]) +
+                    "': only pointer 1 (the primary one) and 2 (a further touch, "
+                    "pressing only) exist";
             return false;
         }
+        if (touch) e.what = ty::touch_down;
         if (!read_float(w[1], e.position.x) || !read_float(w[2], e.position.y) ||
             !std::isfinite(e.position.x) || !std::isfinite(e.position.y)) {
             error = "the pointer position '" + std::string(w[1]) + " " + std::string(w[2]) + "' is not valid";
@@ -547,19 +554,21 @@ std::string format_event(std::int64_t frame, const input_event& e) {
     std::string out = "i ";
     append_int(out, frame);
     out += ' ';
-    out += event_names[static_cast<std::size_t>(e.what)];
     using ty = input_event::type;
+    out += e.what == ty::touch_down ? event_names[static_cast<std::size_t>(ty::pointer_down)]
+                                    : event_names[static_cast<std::size_t>(e.what)];
     switch (e.what) {
     case ty::key_down:
     case ty::key_up:
         out += ' ';
         out += key_label(e.k);
         break;
+    case ty::touch_down:
     case ty::pointer_down:
     case ty::pointer_move:
     case ty::pointer_up:
         out += ' ';
-        append_int(out, primary_pointer);
+        append_int(out, e.what == ty::touch_down ? further_touch : primary_pointer);
         out += ' ';
         append_short(out, e.position.x);
         out += ' ';

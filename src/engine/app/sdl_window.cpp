@@ -418,6 +418,8 @@ void sdl_window::poll(input_state& in, std::int64_t frame) {
             if (primary_finger_ < 0) {
                 primary_finger_ = static_cast<long long>(e.tfinger.fingerId);
                 in.pointer_press(touch_to_pixels(e.tfinger.x, e.tfinger.y));
+            } else {
+                in.touch_press(touch_to_pixels(e.tfinger.x, e.tfinger.y));
             }
             break;
         case SDL_FINGERMOTION:

@@ -81,6 +81,7 @@ void input_state::begin_frame() {
     pointer_went_down_ = false;
     pointer_went_up_ = false;
     wheel_ = 0;
+    press_count_ = 0;
 }
 
 void input_state::press(key k) {
@@ -178,8 +179,22 @@ void input_state::pointer_press(glm::vec2 position) {
     tell({.what = input_event::type::pointer_down, .position = position});
     pointer_position_ = position;
     last_device_ = input_device::pointer;
-    if (!pointer_held_) pointer_went_down_ = true;
+    if (!pointer_held_) {
+        pointer_went_down_ = true;
+        add_press(position);
+    }
     pointer_held_ = true;
+}
+
+void input_state::touch_press(glm::vec2 position) {
+    tell({.what = input_event::type::touch_down, .position = position});
+    last_device_ = input_device::pointer;
+    add_press(position);
+}
+
+// More fingers than a hand has in one frame are dropped, not stored.
+void input_state::add_press(glm::vec2 position) {
+    if (press_count_ < max_presses) presses_[press_count_++] = position;
 }
 
 void input_state::pointer_release(glm::vec2 position) {
@@ -230,6 +245,9 @@ void input_state::apply(const input_event& e) {
         break;
     case input_event::type::pad_up:
         pad_release(e.pad, e.button);
+        break;
+    case input_event::type::touch_down:
+        touch_press(e.position);
         break;
     case input_event::type::focus:
     case input_event::type::screen:

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <glm/vec2.hpp>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -69,6 +70,7 @@ struct input_event {
         pad_up,
         focus,
         screen,
+        touch_down, // a touch point beside the primary pointer
     };
     type what = type::key_down;
     key k = key::space;
@@ -116,6 +118,9 @@ public:
     bool pointer_went_down() const { return pointer_went_down_; }
     bool pointer_went_up() const { return pointer_went_up_; }
     glm::vec2 pointer_position() const { return pointer_position_; }
+    // Every press that began this frame: the primary pointer's and every
+    // further touch point's, in the order they came.
+    std::span<const glm::vec2> presses() const { return {presses_.data(), press_count_}; }
     float wheel() const { return wheel_; }
 
     // Fed by an input source.
@@ -124,6 +129,8 @@ public:
     void pointer_press(glm::vec2 position);
     void pointer_move(glm::vec2 position);
     void pointer_release(glm::vec2 position);
+    // A touch point beside the primary one: counts as a press, moves nothing.
+    void touch_press(glm::vec2 position);
     void add_wheel(float amount);
     // Pads by any id the source keeps apart (SDL's instance ids). A press
     // from a pad not seen before connects it. False when all slots are taken.
@@ -172,6 +179,10 @@ private:
     bool pointer_went_up_ = false;
     glm::vec2 pointer_position_{0.0f};
     float wheel_ = 0;
+    static constexpr std::size_t max_presses = 10;
+    std::array<glm::vec2, max_presses> presses_{};
+    std::size_t press_count_ = 0;
+    void add_press(glm::vec2 position);
     input_listener* listener_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/ui/ui_text.h"
 
+#include "engine/render/material.h"
 #include "engine/render/overlay.h"
 #include "engine/render/rich_text.h"
 #include "engine/ui/rect_transform.h"
@@ -25,6 +26,7 @@ void ui_text::draw(overlay_painter& painter, const engine::rect& area, engine::c
     if (text.empty()) return;
     text_style s = style();
     s.tint *= tint;
+    if (const engine::material* m = material.get()) s.tint.w *= m->get_float("_Fade");
     s.outline_color *= tint;
     s.outline_color.w *= s.tint.w; // the edge fades with its letters
     if (s.tint.w <= 0) return;

@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class material;
+
 // Text laid out in its element's rectangle with the game's font. Sizes are in
 // the canvas's reference pixels, so text scales with the screen.
 class ui_text : public component_of<ui_text, ui_graphic> {
@@ -26,6 +28,11 @@ public:
     engine::color outline_color = text_style{}.outline_color;
     engine::color shadow_color{0.0f}; // alpha 0: no shadow
     glm::vec2 shadow_offset{2, -3};
+    // Its "_Fade" scales the text's alpha, so one material fades a title
+    // made of several texts and images together.
+    ref<const engine::material> material;
+
+    void remap(const ref_remapper& r) override { r(material); }
 
     // What the painter gets for this text, before the tint.
     text_style style() const;

@@ -75,7 +75,7 @@ void menu::start() {
     set_active(exit_shop_btn.get(), false);
     for (engine::ui_button* btn : {shopBTN.get(), skip_adBTN.get(), skip_coinBTN.get()})
         if (btn) btn->set_enabled(false);
-    if (G::AME && G::AME->cam) G::AME->cam->field_of_view = cam_fov();
+    if (set_cam_fov && G::AME && G::AME->cam) G::AME->cam->field_of_view = cam_fov();
 }
 
 float menu::cam_fov() const {

@@ -42,6 +42,9 @@ public:
     engine::ref<engine::scene_object> MIDFADER;
     engine::ref<engine::scene_object> ENDFADER;
     bool show_menu_btns = false;
+    // Off where the scene frames its camera by other means (a fit to the
+    // window's shape): the menu's own field of view would fight it.
+    bool set_cam_fov = true;
 
     void start() override;
     void late_update() override;

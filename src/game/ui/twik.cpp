@@ -69,6 +69,8 @@ void twik::play_sound(soundUnit* SU) {
 
 void twik::remap(const engine::ref_remapper& r) {
     r(twikers);
+    ev_on_start.remap(r);
+    ev_on_end.remap(r);
 }
 
 void twik::digest(engine::state_digest& d) const {

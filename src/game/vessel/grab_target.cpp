@@ -49,6 +49,8 @@ void grab_target::remap(const engine::ref_remapper& r) {
     r(TR);
     r(COL);
     r(ANIM);
+    release_ev.remap(r);
+    update_ev.remap(r);
 }
 
 void grab_target::digest(engine::state_digest& d) const {
@@ -61,9 +63,11 @@ void grab_target::digest(engine::state_digest& d) const {
 
 void grab_target::awake() {
     (GO ? *GO : object()).set_layer(layer);
+    rest_scale_ = transform().local_scale();
 }
 
 void grab_target::on_enable() {
+    transform().set_local_scale(rest_scale_);
     release_ev_timerGO = release_ev_timer;
     if (RB) RB->set_is_kinematic(true);
     TR = &transform();

@@ -53,6 +53,11 @@ public:
     void collect_coin();
     void collect_heal();
     void hide_if_alive();
+
+private:
+    // A piece swallowed by a machine is left shrunk there; the pool hands it
+    // out again at the size it was made.
+    engine::vec3 rest_scale_{1.0f};
 };
 
 } // namespace game

@@ -238,3 +238,23 @@ TEST(ScriptedInput, ScriptsPadButtonsLikeKeys) {
     EXPECT_EQ(in.pads_connected(), 1);
     EXPECT_TRUE(script.finished());
 }
+
+TEST(InputState, EveryPressOfAFrameIsKeptInOrderAndClearedNextFrame) {
+    engine::input_state in;
+    in.begin_frame();
+    in.pointer_press({10, 20});
+    in.touch_press({900, 30});
+    in.pointer_press({11, 21}); // still held: no second press
+    in.touch_press({500, 40});
+    ASSERT_EQ(in.presses().size(), 3u);
+    EXPECT_EQ(in.presses()[0], glm::vec2(10, 20));
+    EXPECT_EQ(in.presses()[1], glm::vec2(900, 30));
+    EXPECT_EQ(in.presses()[2], glm::vec2(500, 40));
+    // A further touch moves no pointer.
+    EXPECT_EQ(in.pointer_position(), glm::vec2(11, 21));
+    in.begin_frame();
+    EXPECT_TRUE(in.presses().empty());
+    for (int i = 0; i < 15; ++i)
+        in.touch_press({float(i), 0});
+    EXPECT_EQ(in.presses().size(), 10u);
+}

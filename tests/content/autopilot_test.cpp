@@ -7,7 +7,7 @@
 #include "content/autopilot/planner.h"
 #include "content/autopilot/run_report.h"
 #include "content/game_scene.h"
-#include "content/level_start.h"
+#include "content/level_viewer.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -244,7 +244,10 @@ public:
         ok_ = ctx_.load_scene("game");
         game::G* g = game::G::AME.get();
         ok_ = ok_ && g && g->WORLD && g->WORLD->parts.size() == 2;
-        if (ok_) content::start_level(*g, level, false);
+        if (!ok_) return;
+        for (int i = 0; i < content::frames_to_first_level; ++i)
+            ctx_.run_frame(1.0 / 60);
+        content::open_level(*g, level, false);
     }
     ~model_flight() { engine::log_set_min_level(engine::log_level::info); }
 

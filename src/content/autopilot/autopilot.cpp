@@ -21,6 +21,8 @@
 #include "game/world/world_part.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <glm/geometric.hpp>
 
 namespace content::autopilot {
@@ -112,11 +114,15 @@ void autopilot::drive(engine::input_state& in, std::int64_t frame) {
     game::cat_controller& cat = *g->catS;
     game::world_controller& world = *g->WORLD;
 
-    if (skip_asked_ && cat.alive() && !world.wait_parcel()) {
+    // A level frozen behind a parcel that never opens is given up as well.
+    if (skip_asked_ && cat.alive() && (!world.wait_parcel() || level_seconds_ > o_.max_level_seconds)) {
         skip_asked_ = false;
         skip_pending_ = true;
-        engine::log_info("autopilot: giving level ", g->PL->cur_lvl, " up after ", level_losses_,
-                         " losses and ", static_cast<int>(level_seconds_), " s");
+        static constexpr const char* goal_names[] = {"nothing", "the garbage", "the machine", "the gate",
+                                                     "the gift"};
+        engine::log_info("autopilot: giving level ", g->PL->cur_lvl, " up after ", level_losses_, " losses and ",
+                         static_cast<int>(level_seconds_), " s, on the way to ",
+                         goal_names[static_cast<int>(goal_)], world.wait_parcel() ? ", waiting on a parcel" : "");
         g->PL->skip_lvl(false);
         return;
     }
@@ -240,6 +246,10 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
         const float right = nav_->cost(s.p + glm::vec2(0.8f, 0.8f));
         return left < right ? move::left : move::right;
     }
+    if (std::getenv("AP_DEBUG") && frame % 20 == 0)
+        std::fprintf(stderr, "DBG %lld goal %d p %.2f %.2f v %.2f %.2f zone %.2f..%.2f %.2f..%.2f nav %.2f best %.2f reach %d safe %d hold %d stack %d\n",
+                     (long long)frame, int(goal_), s.p.x, s.p.y, s.v.x, s.v.y, zone.lo.x, zone.hi.x, zone.lo.y, zone.hi.y,
+                     to_go, plan.score, plan.reaches, plan.safe, holding, cargo ? cargo->stack : -1);
     return plan.first;
 }
 
@@ -249,6 +259,8 @@ void autopilot::keep_books(game::G& g, float dt) {
     const bool alive = cat.alive();
     const bool bonus = g.WORLD->parts[0]->BONUS;
     if (!started_) {
+        // The first level starts on the scene's second frame, dome and all.
+        if (!alive) return;
         started_ = true;
         level_ = pl.cur_lvl;
         ++tally_.levels[level_].attempts;
@@ -280,7 +292,7 @@ void autopilot::keep_books(game::G& g, float dt) {
         if (level_losses_ >= o_.max_losses) skip_asked_ = true;
     }
     was_alive_ = alive;
-    if (!bonus) level_seconds_ += dt;
+    if (!bonus || g.WORLD->wait_parcel()) level_seconds_ += dt;
     if (level_seconds_ > o_.max_level_seconds && !skip_pending_) skip_asked_ = true;
 }
 

@@ -81,7 +81,9 @@ TEST_F(vessel_scene, TheModelFollowsTheBoatStepForStepAfterAPush) {
         for (const auto& [f, k] : tap.at)
             if (f == frame) ap::push(model, rules, k == engine::key::left ? 1.0f : -1.0f);
         const ap::boat_state real = seen(rb);
-        ASSERT_NEAR(real.p.x, model.p.x, 1e-4f) << "step " << step << " at " << real.p.y << " v " << real.v.x << "," << real.v.y << " model " << model.v.x << "," << model.v.y;
+        ASSERT_NEAR(real.p.x, model.p.x, 1e-4f)
+            << "step " << step << " at " << real.p.y << " v " << real.v.x << "," << real.v.y << " model "
+            << model.v.x << "," << model.v.y;
         ASSERT_NEAR(real.p.y, model.p.y, 1e-4f) << "step " << step;
         ASSERT_NEAR(real.v.x, model.v.x, 1e-4f) << "step " << step;
         ASSERT_NEAR(real.v.y, model.v.y, 1e-4f) << "step " << step;

@@ -25,14 +25,15 @@ long long json_int(const std::string& json, const std::string& field) {
 TEST(Autopilot, PassesTwoGatesHeadlessAndReportsIt) {
     test::temp_dir dir;
     const auto report = dir.path / "run.json";
-    auto r = run_game({"--headless", "--autopilot", "--levels", "2", "--start-level", "0", "--report",
-                       report.string()});
+    auto r = run_game(
+        {"--headless", "--autopilot", "--levels", "2", "--start-level", "0", "--report", report.string()});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string json = test::read_file(report);
     // The report's fields, by name.
-    for (const char* field : {"\"levels_attempted\": ", "\"levels_cleared\": ", "\"losses\": ",
-                              "\"coins_banked\": ", "\"frames\": ", "\"game_seconds\": ", "\"sim_ms\": {\"median\": ",
-                              ", \"p99\": ", "\"ranges\": [", "{\"from\": 0, \"to\": 24, "})
+    for (const char* field :
+         {"\"levels_attempted\": ", "\"levels_cleared\": ", "\"losses\": ", "\"coins_banked\": ",
+          "\"frames\": ", "\"game_seconds\": ", "\"sim_ms\": {\"median\": ", ", \"p99\": ", "\"ranges\": [",
+          "{\"from\": 0, \"to\": 24, "})
         EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;
     EXPECT_EQ(json_int(json, "levels_cleared"), 2) << json;
     EXPECT_EQ(json_int(json, "levels_attempted"), 3) << json; // the third was started as the run ended
@@ -57,8 +58,7 @@ TEST(Autopilot, ItsKeysReplayedThroughInputReachTheSameState) {
     ASSERT_NE(digest, "") << played.output;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(digest, m, std::regex("after ([0-9]+) frames")));
-    auto replayed =
-        run_game({"--headless", "--start-level", "0", "--frames", m[1].str(), "--input", script});
+    auto replayed = run_game({"--headless", "--start-level", "0", "--frames", m[1].str(), "--input", script});
     ASSERT_EQ(replayed.exit_code, 0) << replayed.output;
     EXPECT_EQ(digest_line(replayed.output), digest);
 }
@@ -67,8 +67,8 @@ TEST(Autopilot, ItsKeysReplayedThroughInputReachTheSameState) {
 TEST(Autopilot, ARecordedRunReplays) {
     test::temp_dir dir;
     const auto rec = dir.path / "bot.replay";
-    auto played = run_game({"--headless", "--autopilot", "--levels", "1", "--start-level", "3", "--record",
-                            rec.string()});
+    auto played = run_game(
+        {"--headless", "--autopilot", "--levels", "1", "--start-level", "3", "--record", rec.string()});
     ASSERT_EQ(played.exit_code, 0) << played.output;
     auto replayed = run_game({"--headless", "--replay", rec.string()});
     EXPECT_EQ(replayed.exit_code, 0) << replayed.output;

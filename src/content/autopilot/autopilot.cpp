@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/output_file.h"
 #include "engine/core/scene.h"
+#include "engine/physics/circle_collider.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
@@ -120,9 +121,10 @@ void autopilot::drive(engine::input_state& in, std::int64_t frame) {
         skip_pending_ = true;
         static constexpr const char* goal_names[] = {"nothing", "the garbage", "the machine", "the gate",
                                                      "the gift"};
-        engine::log_info("autopilot: giving level ", g->PL->cur_lvl, " up after ", level_losses_, " losses and ",
-                         static_cast<int>(level_seconds_), " s, on the way to ",
-                         goal_names[static_cast<int>(goal_)], world.wait_parcel() ? ", waiting on a parcel" : "");
+        engine::log_info("autopilot: giving level ", g->PL->cur_lvl, " up after ", level_losses_,
+                         " losses and ", static_cast<int>(level_seconds_), " s, on the way to ",
+                         goal_names[static_cast<int>(goal_)],
+                         world.wait_parcel() ? ", waiting on a parcel" : "");
         g->PL->skip_lvl(false);
         return;
     }
@@ -201,6 +203,12 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
     rules_.border = cat.border_pos;
     rules_.control_side = cat.control_side;
     if (ctx_) rules_.dt = ctx_->time.fixed_delta_time;
+    // The hull and the cargo's stand-in, as the scene made them.
+    if (auto* hull = cat.object().get_component<engine::circle_collider>()) hull_radius_ = hull->radius();
+    if (auto* c = dynamic_cast<const engine::circle_collider*>(cat.CARGO_COL.get())) {
+        cargo_radius_ = c->radius();
+        cargo_offset_ = glm::vec2(c->transform().local_position()) + c->offset();
+    }
 
     const game::grab_target* cargo = cat.CARGO.get();
     const bool holding = cargo && cat.CARGO_COL && cat.CARGO_COL->enabled();
@@ -220,7 +228,11 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
     const bool moved = glm::length(point - goal_point_) > 0.15f || goal_ != before;
     if (moved || reader_.version() != nav_version_ || frame - nav_frame_ > 30) {
         const float lo = std::min(s.p.y, point.y) - 5.0f, hi = std::max(s.p.y, point.y) + 5.0f;
-        nav_->solve(*map_, zone, lo, hi, nav_field::costs{});
+        nav_field::costs costs;
+        // Through any gap the hull fits, with a little to spare.
+        costs.clearance = hull_radius_ + 0.04f;
+        costs.comfort = hull_radius_ + 0.5f;
+        nav_->solve(*map_, zone, lo, hi, costs);
         nav_version_ = reader_.version();
         nav_frame_ = frame;
         goal_point_ = point;
@@ -237,6 +249,9 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
     const bool cracked = boat && boat->broken_glassGO && boat->broken_glassGO->active_self();
     plan_settings ps;
     ps.cargo = holding;
+    ps.boat_radius = hull_radius_;
+    ps.cargo_offset = cargo_offset_;
+    ps.cargo_radius = cargo_radius_;
     const plan_result plan = planner_.choose(s, rules_, *map_, *nav_, zone, ps);
     if (!cracked && frame - stuck_since_ > stuck_frames && frame - forced_at_ > 60) {
         // Push anyway, toward the side the way on lies, and let the knock
@@ -247,9 +262,12 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
         return left < right ? move::left : move::right;
     }
     if (std::getenv("AP_DEBUG") && frame % 20 == 0)
-        std::fprintf(stderr, "DBG %lld goal %d p %.2f %.2f v %.2f %.2f zone %.2f..%.2f %.2f..%.2f nav %.2f best %.2f reach %d safe %d hold %d stack %d\n",
-                     (long long)frame, int(goal_), s.p.x, s.p.y, s.v.x, s.v.y, zone.lo.x, zone.hi.x, zone.lo.y, zone.hi.y,
-                     to_go, plan.score, plan.reaches, plan.safe, holding, cargo ? cargo->stack : -1);
+        std::fprintf(stderr,
+                     "DBG %lld goal %d p %.2f %.2f v %.2f %.2f zone %.2f..%.2f %.2f..%.2f nav %.2f best %.2f "
+                     "reach %d safe %d hold %d stack %d\n",
+                     (long long)frame, int(goal_), s.p.x, s.p.y, s.v.x, s.v.y, zone.lo.x, zone.hi.x,
+                     zone.lo.y, zone.hi.y, to_go, plan.score, plan.reaches, plan.safe, holding,
+                     cargo ? cargo->stack : -1);
     return plan.first;
 }
 

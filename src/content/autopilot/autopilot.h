@@ -94,6 +94,9 @@ private:
     std::int64_t stuck_since_ = 0;
     std::int64_t forced_at_ = -1000;
     boat_rules rules_;
+    float hull_radius_ = 0.5f;
+    glm::vec2 cargo_offset_{0.0f, -0.5f};
+    float cargo_radius_ = 0.3f;
     std::unique_ptr<course_map> map_;
     std::unique_ptr<nav_field> nav_;
     course_reader reader_;

@@ -68,7 +68,7 @@ TEST(Autopilot, ARecordedRunReplays) {
     test::temp_dir dir;
     const auto rec = dir.path / "bot.replay";
     auto played = run_game(
-        {"--headless", "--autopilot", "--levels", "1", "--start-level", "3", "--record", rec.string()});
+        {"--headless", "--autopilot", "--levels", "1", "--start-level", "1", "--record", rec.string()});
     ASSERT_EQ(played.exit_code, 0) << played.output;
     auto replayed = run_game({"--headless", "--replay", rec.string()});
     EXPECT_EQ(replayed.exit_code, 0) << replayed.output;

@@ -293,7 +293,12 @@ std::filesystem::path resolve_data_dir(const launch_options& options, const app_
 
 int run_app(const launch_options& options, const app_description& description) {
     if (options.replay) return run_replay(options, description);
-    std::filesystem::path data_dir = resolve_data_dir(options, description);
+    run_driver* driver = description.driver;
+    // A driver's fresh store leaves the data folder alone altogether: no
+    // lock, no log, no analytics file, nothing read or written there.
+    const bool fresh_store = driver && driver->wants_fresh_store();
+    std::filesystem::path data_dir =
+        fresh_store ? std::filesystem::path{} : resolve_data_dir(options, description);
 
     // Before the log and the store: a second copy must not rotate the first
     // one's log or write into its saves.
@@ -317,9 +322,7 @@ int run_app(const launch_options& options, const app_description& description) {
     }
     if (!options.headless && folder_writable) log_to_file(data_dir / (description.application + ".log"));
 
-    run_driver* driver = description.driver;
-    context ctx(driver && driver->wants_fresh_store() ? preference_store::open_in_memory()
-                                                      : open_store(data_dir, options.read_only));
+    context ctx(fresh_store ? preference_store::open_in_memory() : open_store(data_dir, options.read_only));
     // Services that keep files there (analytics) must not write into a
     // folder the player asked to leave alone.
     if (!options.read_only) ctx.data_dir = data_dir;

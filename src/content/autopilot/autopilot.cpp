@@ -22,8 +22,6 @@
 #include "game/world/world_part.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <glm/geometric.hpp>
 
 namespace content::autopilot {
@@ -261,13 +259,6 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
         const float right = nav_->cost(s.p + glm::vec2(0.8f, 0.8f));
         return left < right ? move::left : move::right;
     }
-    if (std::getenv("AP_DEBUG") && frame % 20 == 0)
-        std::fprintf(stderr,
-                     "DBG %lld goal %d p %.2f %.2f v %.2f %.2f zone %.2f..%.2f %.2f..%.2f nav %.2f best %.2f "
-                     "reach %d safe %d hold %d stack %d\n",
-                     (long long)frame, int(goal_), s.p.x, s.p.y, s.v.x, s.v.y, zone.lo.x, zone.hi.x,
-                     zone.lo.y, zone.hi.y, to_go, plan.score, plan.reaches, plan.safe, holding,
-                     cargo ? cargo->stack : -1);
     return plan.first;
 }
 

@@ -12,19 +12,16 @@ float push_side(move m) {
 }
 
 planner::touch planner::contact(const course_map& map, glm::vec2 p, glm::vec2 v, const plan_settings& s) {
-    const float d = map.distance(p) - s.boat_radius;
-    if (d >= 0) return touch::none;
+    const float d = map.distance(p);
+    if (d >= s.boat_radius + s.contact_slack) return touch::none;
     // Only the dome hurts, the upper half, and only faster than 2 units a
-    // second; the hull and the cargo may rest on anything.
-    static constexpr std::array<glm::vec2, 7> rim{glm::vec2{1.0f, 0.05f}, {0.866f, 0.5f},  {0.5f, 0.866f},
-                                                  {0.0f, 1.0f},           {-0.5f, 0.866f}, {-0.866f, 0.5f},
-                                                  glm::vec2{-1.0f, 0.05f}};
-    bool dome = false;
-    for (const glm::vec2 r : rim)
-        if (map.distance(p + s.boat_radius * r) < 0 || map.distance(p + 0.6f * s.boat_radius * r) < 0) {
-            dome = true;
-            break;
-        }
+    // second; the hull and the cargo may rest on anything. The wall lies
+    // down the distance's slope, which the grid smooths less than a rim of
+    // samples would miss a corner.
+    constexpr float h = 0.05f;
+    const glm::vec2 slope{map.distance(p + glm::vec2(h, 0.0f)) - map.distance(p - glm::vec2(h, 0.0f)),
+                          map.distance(p + glm::vec2(0.0f, h)) - map.distance(p - glm::vec2(0.0f, h))};
+    const bool dome = slope.y < 0.1f * std::abs(slope.x) || d < 0.5f * s.boat_radius;
     if (dome && glm::length(v) > s.hurt_speed) return touch::hurt;
     return touch::rest;
 }
@@ -70,8 +67,7 @@ plan_result planner::choose(const boat_state& now, const boat_rules& rules, cons
                 }
                 for (int k = 0; k < s.decision_steps; ++k) {
                     step(c.boat, rules);
-                    const float d = clearance(map, c.boat.p, s);
-                    const touch t = d < 0 ? contact(map, c.boat.p, c.boat.v, s) : touch::none;
+                    const touch t = contact(map, c.boat.p, c.boat.v, s);
                     // Room around the dome; what hangs below may brush by.
                     const float room = map.distance(c.boat.p + glm::vec2(0.0f, 0.15f)) - 0.45f;
                     if (t == touch::rest) c.penalty += s.rest_cost;

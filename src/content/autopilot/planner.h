@@ -24,6 +24,7 @@ struct plan_settings {
     float margin_weight = 0.08f; // per step, at the wall
     float crash = 1000.0f;       // the dome hits a wall
     float hurt_speed = 2.0f;     // faster than this a knock on the dome hurts
+    float contact_slack = 0.04f; // the grid rounds corners off: a touch comes this much sooner
     float rest_cost = 0.4f;      // per step leaning on something: the model flies through it
     float push_cost = 0.01f;
     float time_weight = 3.0f; // cost per second until the zone is reached

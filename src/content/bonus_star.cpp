@@ -17,7 +17,7 @@ void build_bonus_star(engine::scene& s, game::G& registry) {
     // Where the star ends: the bonus meter's corner, riding with the camera
     // at a fixed place in its frame (so it never depends on the window).
     engine::scene_object& target = s.create("star_target", registry.cam_t.get());
-    target.transform().set_local_position({-1.15f, 2.35f, 5.0f});
+    target.transform().set_local_position({-0.92f, 1.96f, 10.0f});
 
     engine::scene_object& star = s.create("BonusStar");
     auto& mr = star.add_component<engine::mesh_renderer>();

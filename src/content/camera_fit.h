@@ -4,11 +4,15 @@
 
 namespace content {
 
-// The course is framed for a portrait phone: 60 degrees up and down from 9.25
-// in front of the boat shows about 6 × 10.7 units. A wider window keeps that
-// height and sees more rock at the sides; a narrower one widens the view until
-// the same width fits, so the corridor and its borders always stay in.
-inline constexpr float designed_field_of_view = 60;
+// The course is framed for a portrait phone: 25.1 degrees up and down from 24
+// in front of the boat shows about 6 × 10.7 units. The camera stands well
+// back so that what floats toward it (a wrecked cat at z -15, markers that
+// pop out, the fish that swim in front) stays in view in front of the lens.
+// A wider window keeps that height and sees more rock at the sides; a
+// narrower one widens the view until the same width fits, so the corridor
+// and its borders always stay in.
+inline constexpr float designed_camera_distance = 24;
+inline constexpr float designed_field_of_view = 25.09f;
 inline constexpr float designed_aspect = 9.0f / 16.0f;
 
 // The vertical field of view, in degrees, for a screen of this width ÷ height.

@@ -117,9 +117,11 @@ struct pool_row {
     const char* name;
     int count;
 };
+// No parcel pools yet: a parcel laid in a part freezes the boat until it
+// opens, and the parcels that open come with their own pieces. Until then
+// the world finds no parcel to lay and plays on.
 constexpr pool_row item_pools[] = {
-    {"coin", 80}, {"extra_coin", 30},  {"garbage", 6},     {"garbage_collector", 6},
-    {"heal", 8},  {"bonus_parcel", 2}, {"gift_parcel", 2},
+    {"coin", 80}, {"extra_coin", 30}, {"garbage", 6}, {"garbage_collector", 6}, {"heal", 8},
 };
 constexpr int piece_pool_count = 40; // per platform shape; a part takes at most about 17
 

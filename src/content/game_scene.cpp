@@ -60,7 +60,7 @@ void build_game_scene(engine::scene& s) {
     auto& cam = cam_obj.add_component<engine::camera>();
     cam.field_of_view = designed_field_of_view;
     cam_obj.add_component<camera_fit>();
-    cam_obj.transform().set_position({0, 0.8f, -9.25f});
+    cam_obj.transform().set_position({0, 0.8f, -designed_camera_distance});
     registry.cam = &cam;
     registry.cam_t = &cam_obj.transform();
 

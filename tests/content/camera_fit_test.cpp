@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr float camera_distance = 9.25f; // from the game camera to the course plane
+constexpr float camera_distance = content::designed_camera_distance; // from the game camera to the course plane
 
 struct view {
     float half_width, half_height; // at the course plane
@@ -64,10 +64,10 @@ TEST(camera_fit, TheGameCameraFollowsTheWindowWhenItChangesShape) {
     ctx.run_frame(1.0 / 60);
     engine::camera* cam = game::G::AME->cam.get();
     ASSERT_NE(cam, nullptr);
-    EXPECT_FLOAT_EQ(cam->field_of_view, 60);
+    EXPECT_FLOAT_EQ(cam->field_of_view, content::designed_field_of_view);
     ctx.screen.width = 1080;
     ctx.screen.height = 2340;
     ctx.run_frame(1.0 / 60);
     EXPECT_NEAR(cam->field_of_view, content::fit_field_of_view(1080.0f / 2340), 1e-4f);
-    EXPECT_GT(cam->field_of_view, 65);
+    EXPECT_GT(cam->field_of_view, content::designed_field_of_view * 1.1f); // widened for the narrow screen
 }

@@ -51,8 +51,10 @@ vec3 eye_direction(vec3 world) {
 // Things far from the camera or deep behind the course melt into the water
 // and its lower colours.
 float haze_factor(vec3 world) {
+    // Haze begins just behind the course plane (z = 0), however far back
+    // the camera stands.
     float dist = length(world - u_camera_pos);
-    float d = max(dist - 10.0, 0.0) * 0.03 + max(world.z, 0.0) * 0.04;
+    float d = max(dist - (abs(u_camera_pos.z) + 0.75), 0.0) * 0.03 + max(world.z, 0.0) * 0.04;
     return clamp(1.0 - exp(-d), 0.0, 0.88);
 }
 

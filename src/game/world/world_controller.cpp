@@ -8,9 +8,13 @@
 #include "game/core/G.h"
 #include "game/core/player.h"
 #include "game/services/analytic.h"
+#include "game/ui/cat_items.h"
 #include "game/ui/fx_controller.h"
+#include "game/ui/item.h"
 #include "game/ui/items_list.h"
+#include "game/ui/menu.h"
 #include "game/ui/reset_jiggle_bones.h"
+#include "game/vessel/cat_controller.h"
 #include "game/vessel/collecting_star.h"
 #include "game/world/atmosphere_preset.h"
 #include "game/world/gate.h"
@@ -139,8 +143,12 @@ void world_controller::awake() {
 }
 
 void world_controller::update() {
-    // No vessel or menu yet: the run counts as on and the shop as closed.
-    if (!wait_parcel()) front_fish_timer += ctx().time.delta_time;
+    const cat_controller* cat = G::AME ? G::AME->catS.get() : nullptr;
+    const menu* m = G::AME ? G::AME->MENU.get() : nullptr;
+    // Without a vessel the run counts as on; without a menu the shop is shut.
+    const bool run_on = !cat || cat->alive();
+    const bool in_shop = m && m->shop_mode;
+    if (!wait_parcel() && run_on && !in_shop) front_fish_timer += ctx().time.delta_time;
     if (front_fish_timer > front_fish_timer_limit) {
         add_forward_fishes();
         if (G::AME && G::AME->LABLE) G::AME->LABLE->set_active(true);
@@ -313,14 +321,24 @@ void world_controller::offset_world() {
     }
     lower(background_tr.get(), d);
     lower(&parts[0]->transform(), d);
-    // The vessel's camera and gripper heights follow once the vessel lands.
+    if (cat_controller* cat = G::AME ? G::AME->catS.get() : nullptr) {
+        cat->camYpos -= d;
+        cat->gripperPOS.y -= d;
+        cat->set_gripper();
+    }
     if (G::AME && G::AME->FX) G::AME->FX->offset_effects({0.0f, d, 0.0f});
     if (bonus_star_in_flight()) {
         lower(&G::AME->BonusStarGO->transform(), d);
         if (G::AME->BonusStarS) G::AME->BonusStarS->POS.y -= d;
     }
     RESET_BB();
-    // The menu's bonus info and a fallen-off head follow once the menu and the vessel land.
+    if (G::AME) {
+        if (menu* m = G::AME->MENU.get(); m && m->bonus_infoGO) lower(&m->bonus_infoGO->transform(), d);
+        // A head that came off with the wreck floats free of the boat.
+        const cat_controller* cat = G::AME->catS.get();
+        item* head = cat && cat->ITEMS ? cat->ITEMS->head.get() : nullptr;
+        if (cat && !cat->alive() && head && head->TR && !head->TR->parent()) lower(head->TR.get(), d);
+    }
     if (G::AME && G::AME->cam_t) {
         const engine::vec3 cam = G::AME->cam_t->position();
         ctx().service<engine::shader_globals>().set_vector("_HeroPos", {cam.x, cam.y, 1.0f, 0.0f});

@@ -6,6 +6,9 @@
 #include "engine/render/text_label.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
+#include "game/ui/cat_items.h"
+#include "game/ui/item.h"
+#include "game/vessel/cat_controller.h"
 #include "game/vessel/push_force.h"
 #include "game/world/gate.h"
 #include "game/world/pool_controller.h"
@@ -96,8 +99,14 @@ bool world_part::restart_mode() const {
     return pl && pl->restart_world_mode;
 }
 
+// Healing items are laid only for a cracked dome: the worn boat's crack
+// overlay is on. Without a vessel (tools, tests) the part's own switch says.
 bool world_part::dome_broken() const {
-    return dome_broken_without_vessel_;
+    const G* g = G::AME.get();
+    const cat_controller* cat = g ? g->catS.get() : nullptr;
+    if (!cat) return dome_broken_without_vessel_;
+    const item* boat = cat->ITEMS ? cat->ITEMS->boat.get() : nullptr;
+    return boat && boat->broken_glassGO && boat->broken_glassGO->active_self();
 }
 
 void world_part::side_collider(bool on) {

@@ -24,6 +24,7 @@ namespace game {
 struct world_part_seam {
     static void run_step(world_part& p, int step) { p.run_step(step); }
     static void set_dome_broken(world_part& p, bool broken) { p.dome_broken_without_vessel_ = broken; }
+    static bool dome_broken(const world_part& p) { return p.dome_broken(); }
 };
 
 } // namespace game

@@ -120,6 +120,7 @@ std::string take_autopilot_options(std::vector<std::string>& args, content::auto
         } else {
             if (a == "--frames" || a == "--frame-times") frames_given = true;
             if (a == "--headless") headless = true;
+            if (a == "--data-dir") bot.on_named_data_dir = true;
             rest.push_back(a);
         }
     }
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
             "Level numbers run from -1000000 to 1000000.\n"
             "\nAutopilot:\n"
             "  --autopilot                a bot plays, through the keys, on a fresh store in memory\n"
+            "                             (with --data-dir DIR: on the saves in DIR)\n"
             "  --levels N                 stop once N levels are behind it (headless: no --frames needed)\n"
             "  --start-level L            begin at level L on a fresh store (also without the bot)\n"
             "  --report FILE.json         the run's figures, written at the end\n"

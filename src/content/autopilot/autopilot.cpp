@@ -86,6 +86,8 @@ void autopilot::begin(engine::context& ctx) {
     if (o_.start_level) {
         ctx.prefs().set_int("cur_lvl", *o_.start_level);
         engine::log_info("autopilot: a fresh store in memory, starting at level ", *o_.start_level);
+    } else if (o_.play && o_.on_named_data_dir) {
+        engine::log_info("autopilot: playing on the saves of the data folder given");
     } else if (o_.play) {
         engine::log_info("autopilot: a fresh store in memory; the player's saves are left alone");
     }

@@ -25,6 +25,9 @@ struct options {
     bool play = false;              // the bot plays
     std::optional<int> levels;      // stop once this many levels are behind the bot
     std::optional<int> start_level; // a fresh store at this level
+    // Play on the saves of a data folder named on the command line (demos
+    // of a prepared save, crash tests); otherwise a fresh store in memory.
+    bool on_named_data_dir = false;
     std::filesystem::path report;   // JSON figures at the end
     std::filesystem::path keys;     // the bot's taps, as an --input script
     // Give a level up (skip it) after this many losses or seconds on it.
@@ -57,7 +60,9 @@ public:
     void begin(engine::context& ctx) override;
     void frame_done(engine::context& ctx, double sim_seconds) override;
     int end(engine::context& ctx) override;
-    bool wants_fresh_store() const override { return o_.play || o_.start_level.has_value(); }
+    bool wants_fresh_store() const override {
+        return o_.start_level.has_value() || (o_.play && !o_.on_named_data_dir);
+    }
 
     const run_tally& tally() const { return tally_; }
     goal_kind goal() const { return goal_; }

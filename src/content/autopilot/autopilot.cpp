@@ -262,6 +262,9 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
         const float right = nav_->cost(s.p + glm::vec2(0.8f, 0.8f));
         return left < right ? move::left : move::right;
     }
+    // When every plan ends in a knock, a push only makes it a faster one:
+    // the boat slows down by itself, and what it rests on does no harm.
+    if (!plan.safe) return move::none;
     return plan.first;
 }
 

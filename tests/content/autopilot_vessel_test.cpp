@@ -90,8 +90,12 @@ TEST_F(vessel_scene, TheModelFollowsTheBoatStepForStepAfterAPush) {
         ASSERT_EQ(real.gravity, model.gravity) << "step " << step;
         ASSERT_FALSE(cat.CARGO) << "step " << step;
         // Left went toward -x, then Right toward +x.
-        if (step == 44) EXPECT_LT(real.v.x, 0.0f);
-        if (step == 46) EXPECT_GT(real.v.x, 0.0f);
+        if (step == 44) {
+            EXPECT_LT(real.v.x, 0.0f);
+        }
+        if (step == 46) {
+            EXPECT_GT(real.v.x, 0.0f);
+        }
     }
     EXPECT_GT(model.p.y, seen(rb).p.y - 1e-4f);
     EXPECT_GT(rb.position().y, 2.5f); // it rose

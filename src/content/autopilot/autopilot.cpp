@@ -253,7 +253,10 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
     ps.cargo_offset = cargo_offset_;
     ps.cargo_radius = cargo_radius_;
     const plan_result plan = planner_.choose(s, rules_, *map_, *nav_, zone, ps);
-    if (!cracked && frame - stuck_since_ > stuck_frames && frame - forced_at_ > 60) {
+    // A cracked dome waits twice as long: the knock ends the run, and the
+    // restart brings a whole dome, which beats waiting out the level.
+    const std::int64_t patience = cracked ? 2 * stuck_frames : stuck_frames;
+    if (frame - stuck_since_ > patience && frame - forced_at_ > 60) {
         // Push anyway, toward the side the way on lies, and let the knock
         // throw the boat where it will; the planner takes it from there.
         forced_at_ = frame;
@@ -261,6 +264,9 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
         const float right = nav_->cost(s.p + glm::vec2(0.8f, 0.8f));
         return left < right ? move::left : move::right;
     }
+    // When every plan ends in a knock, a push only makes it a faster one:
+    // the boat slows down by itself, and what it rests on does no harm.
+    if (!plan.safe) return move::none;
     return plan.first;
 }
 

@@ -694,7 +694,8 @@ TEST(FrameAllocation, SteadyFramesOfTheVesselAllocateNothing) {
 // Play as the autopilot flies it: pushes, the claw reaching, catching and
 // carrying, the machine swallowing, coins taken, the arrow out. Frames well
 // away from a part move (which builds a part and lays it out over the next
-// frames) allocate nothing, the bot's own planning included.
+// frames) and from a wreck (its analytics event, the restart) allocate
+// nothing, the bot's own planning included.
 TEST(FrameAllocation, SteadyPlayWithTheAutopilotFlyingAllocatesNothing) {
     engine::context ctx(engine::preference_store::open_in_memory());
     ctx.headless = true;
@@ -722,7 +723,7 @@ TEST(FrameAllocation, SteadyPlayWithTheAutopilotFlyingAllocatesNothing) {
         const long made = g_allocations.load() - before;
         if (g->catS->RB->velocity().y > vy + 2) ++pushes;
         if (g->catS->CARGO_COL && g->catS->CARGO_COL->enabled()) carried = true;
-        if (g->PL->cur_lvl != last_level) {
+        if (g->PL->cur_lvl != last_level || !g->catS->alive()) {
             last_level = g->PL->cur_lvl;
             since_move = 0;
             continue;

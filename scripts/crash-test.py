@@ -52,9 +52,8 @@ def main():
     last_lvl = None
     owned_before = set()
     for i in range(args.kills):
-        cmd = [args.game, "--autopilot", "--levels", "1000000", "--data-dir", data]
-        if i == 0:
-            cmd += ["--start-level", "0"]
+        # The bot plays on the folder's saves, headless and as fast as it can.
+        cmd = [args.game, "--headless", "--autopilot", "--levels", "1000000", "--data-dir", data]
         p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
         time.sleep(rnd.uniform(0.15, 2.5))

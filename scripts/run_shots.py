@@ -77,9 +77,9 @@ def main():
         # The machine swallows for a third of a second with its light on: the
         # moment just before the garbage count drops.
         ("run-collector-light", 2, "crown", "striped_shirt", "tub", ["--autopilot"],
-         lambda s: s["part"] is not None and s["part"]["garbage_count"] == 0, 12),
+         lambda s: s["level"] == 2 and s["part"] is not None and s["part"]["garbage_count"] == 0, 12),
         ("run-gate-and-goal", 4, "pirate_hat", "life_vest", "teacup", ["--autopilot"],
-         lambda s: s["part"] is not None and s["part"]["garbage_count"] == 0 and s["coins_temp"] > 0, -60),
+         lambda s: s["level"] == 4 and s["part"] is not None and s["part"]["garbage_count"] == 0, -45),
         ("run-coins", 31, "cap", "scarf", "rubber_ring", ["--autopilot"],
          lambda s: s["coins_temp"] >= 2, 0),
         ("run-cracked-dome", 0, "headphones", "hoodie", "barrel",

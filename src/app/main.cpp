@@ -1,3 +1,4 @@
+#include "content/autopilot/autopilot.h"
 #include "content/game_scene.h"
 #include "content/level_viewer.h"
 #include "content/state_report.h"
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,6 +84,57 @@ std::string take_tool_options(std::vector<std::string>& args, tool_options& tool
     return {};
 }
 
+// Takes the bot's options out of `args`: --autopilot, --levels N,
+// --start-level L, --report FILE.json, --autopilot-keys FILE.
+std::string take_autopilot_options(std::vector<std::string>& args, content::autopilot::options& bot) {
+    std::vector<std::string> rest;
+    bool frames_given = false, headless = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto file_value = [&](std::filesystem::path& out) -> std::string {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return a + " needs a file name";
+            out = args[++i];
+            return {};
+        };
+        if (a == "--autopilot") {
+            bot.play = true;
+        } else if (a == "--levels") {
+            int n = 0;
+            if (i + 1 >= args.size() || !parse_level(args[i + 1], n) || n < 1)
+                return "--levels needs a whole number of levels from 1, got '" +
+                       (i + 1 < args.size() ? args[i + 1] : std::string()) + "'";
+            bot.levels = n;
+            ++i;
+        } else if (a == "--start-level") {
+            int n = 0;
+            if (i + 1 >= args.size() || !parse_level(args[i + 1], n))
+                return "--start-level needs a whole level number from " + std::to_string(-max_level) +
+                       " to " + std::to_string(max_level) + ", got '" +
+                       (i + 1 < args.size() ? args[i + 1] : std::string()) + "'";
+            bot.start_level = n;
+            ++i;
+        } else if (a == "--report") {
+            if (std::string e = file_value(bot.report); !e.empty()) return e;
+        } else if (a == "--autopilot-keys") {
+            if (std::string e = file_value(bot.keys); !e.empty()) return e;
+        } else {
+            if (a == "--frames" || a == "--frame-times") frames_given = true;
+            if (a == "--headless") headless = true;
+            if (a == "--data-dir") bot.on_named_data_dir = true;
+            rest.push_back(a);
+        }
+    }
+    if (!bot.play && (bot.levels || !bot.report.empty() || !bot.keys.empty()))
+        return "--levels, --report and --autopilot-keys go with --autopilot";
+    // The bot ends a headless run itself; the cap only guards against a hang.
+    if (bot.play && bot.levels && headless && !frames_given) {
+        rest.push_back("--frames");
+        rest.push_back(std::to_string(content::autopilot::autopilot::frame_cap(*bot.levels)));
+    }
+    args = std::move(rest);
+    return {};
+}
+
 int run_tool(const tool_options& tools) {
     if (tools.describe_level) {
         std::string json = tools::describe_level_json(*tools.describe_level, tools.bonus);
@@ -113,19 +166,29 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     tool_options tools;
     if (std::string error = take_tool_options(args, tools); !error.empty()) return fail(error);
+    content::autopilot::options bot;
+    if (std::string error = take_autopilot_options(args, bot); !error.empty()) return fail(error);
 
     engine::command_line_result parsed = engine::parse_command_line(args);
     if (!parsed.error.empty()) return fail(parsed.error);
     if (parsed.options.show_help) {
         std::fputs(engine::usage_text(program).c_str(), stdout);
-        std::fputs("\nLevel tools:\n"
-                   "  --level N                  the level viewer: level N in the window (arrows or wheel\n"
-                   "                             scroll, Page Up/Down change level, N next atmosphere)\n"
-                   "  --describe-level N         the layout of level N as JSON on stdout\n"
-                   "  --level-map N --svg FILE   the same layout drawn as an SVG picture\n"
-                   "  --bonus                    a bonus part instead\n"
-                   "Level numbers run from -1000000 to 1000000.\n",
-                   stdout);
+        std::fputs(
+            "\nLevel tools:\n"
+            "  --level N                  the level viewer: level N in the window (arrows or wheel\n"
+            "                             scroll, Page Up/Down change level, N next atmosphere)\n"
+            "  --describe-level N         the layout of level N as JSON on stdout\n"
+            "  --level-map N --svg FILE   the same layout drawn as an SVG picture\n"
+            "  --bonus                    a bonus part instead\n"
+            "Level numbers run from -1000000 to 1000000.\n"
+            "\nAutopilot:\n"
+            "  --autopilot                a bot plays, through the keys, on a fresh store in memory\n"
+            "                             (with --data-dir DIR: on the saves in DIR)\n"
+            "  --levels N                 stop once N levels are behind it (headless: no --frames needed)\n"
+            "  --start-level L            begin at level L on a fresh store (also without the bot)\n"
+            "  --report FILE.json         the run's figures, written at the end\n"
+            "  --autopilot-keys FILE      the bot's taps, as a script for --input\n",
+            stdout);
         return 0;
     }
     if (parsed.options.show_version) {
@@ -144,6 +207,8 @@ int main(int argc, char** argv) {
         .start_level = [](const engine::preference_store& prefs) { return prefs.get_int("cur_lvl", 0); },
         .state_report = content::write_state_report,
     };
+    content::autopilot::autopilot driver(bot);
+    if (bot.play || bot.start_level) game.driver = &driver;
     if (tools.view_level) {
         const engine::launch_options& o = parsed.options;
         if (!o.record.empty() || o.replay)

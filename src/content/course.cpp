@@ -327,6 +327,11 @@ game::world_part& build_world_part(engine::scene& s, engine::transform& parent, 
         engine::scene_object& door = s.create("door", &slide.transform());
         door.transform().set_local_scale({1 / door_frame_x, 1, 1 / door_frame_z});
         show(door, side < 0 ? &models::library().gate_door_L : &models::library().gate_door_R, look().prop);
+        // A shut door is a wall: the boat cannot slip through the door out
+        // while garbage is still to be delivered. Off the layout's layer, so
+        // the doors never change how a part is laid out.
+        door.set_layer(gate_door_layer);
+        door.add_component<engine::box_collider>().set_size({1.8f, 0.4f});
         (side < 0 ? gate.gateL : gate.gateR) = &slide.transform();
     }
     gate.open_dist = 2.5f + (2.7f - 0.9f) / door_frame_x;
@@ -413,6 +418,7 @@ void setup_layers(engine::context& ctx) {
     ctx.layers.set_name(grab_layer, "grab");
     ctx.layers.set_name(vessel_layer, "vessel");
     ctx.layers.set_name(loose_glass_layer, "loose glass");
+    ctx.layers.set_name(gate_door_layer, "gate doors");
     // The claw takes what it reaches; the boat flies through it. A broken
     // dome sinks past the boat and the pickups.
     ctx.layers.set_collides(vessel_layer, grab_layer, false);

@@ -24,6 +24,7 @@ const std::vector<std::vector<glm::vec2>>& piece_outlines();
 // "Default"), so a level is laid out the same wherever the boat is.
 inline constexpr int vessel_layer = 8;
 inline constexpr int loose_glass_layer = 9;
+inline constexpr int gate_door_layer = 10;
 void setup_layers(engine::context& ctx);
 
 // Pools, their templates, the two world parts, the world controller with its

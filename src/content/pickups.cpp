@@ -112,7 +112,12 @@ void dress_pickup(engine::scene& s, engine::scene_object& t, std::string_view po
         beam.mesh = &l.beam;
         beam.material = &l.light;
         gc.lightTR = &light.transform();
-        auto& fizz = light.add_component<engine::particle_emitter>();
+        // The fizz is not on the light, which is switched off before it ever
+        // wakes: its buffer is made with the machine, not in play.
+        engine::scene_object& fizz_go = t.is_template() ? s.create_template("light_fizz", &t.transform())
+                                                        : s.create("light_fizz", &t.transform());
+        fizz_go.transform().set_local_position({0, 1.9f, 0.1f});
+        auto& fizz = fizz_go.add_component<engine::particle_emitter>();
         fizz.max_particles = 40;
         fizz.start_lifetime = {0.7f, 1.2f};
         fizz.start_speed = {0.3f, 0.8f};

@@ -125,9 +125,12 @@ game::cat_controller& build_vessel(engine::scene& s, game::G& registry) {
     gripper.set_active(false);
 
     // Stands for the held cargo: the cargo's own collider is off while held.
+    // It sits where a freed cargo hangs, half a unit under the root; any
+    // lower and it would rest on the machine's roof above the height at
+    // which the machine takes the cargo.
     engine::scene_object& cargo = s.create("cargo", &root.transform());
     cargo.set_layer(vessel_layer);
-    cargo.transform().set_local_position({0, -0.85f, 0});
+    cargo.transform().set_local_position({0, -0.5f, 0});
     auto& cargo_col = cargo.add_component<engine::circle_collider>();
     cargo_col.set_radius(0.28f);
     cargo_col.set_enabled(false);

@@ -1,6 +1,7 @@
 // A steady-state frame must not touch the heap. This executable replaces the
 // global allocation functions with counting ones and runs the real game scene
 // plus a crowd of ticking components with running tasks, and a physics scene.
+#include "content/autopilot/autopilot.h"
 #include "content/game_scene.h"
 #include "engine/anim/animation_player.h"
 #include "engine/anim/spring_bone_chain.h"
@@ -688,4 +689,52 @@ TEST(FrameAllocation, SteadyFramesOfTheVesselAllocateNothing) {
     for (int i = 0; i < 120; ++i)
         ctx.run_frame(1.0 / 60);
     EXPECT_EQ(g_allocations.load() - before, 0) << "the wreck floating out";
+}
+
+// Play as the autopilot flies it: pushes, the claw reaching, catching and
+// carrying, the machine swallowing, coins taken, the arrow out. Frames well
+// away from a part move (which builds a part and lays it out over the next
+// frames) and from a wreck (its analytics event, the restart) allocate
+// nothing, the bot's own planning included.
+TEST(FrameAllocation, SteadyPlayWithTheAutopilotFlyingAllocatesNothing) {
+    engine::context ctx(engine::preference_store::open_in_memory());
+    ctx.headless = true;
+    ctx.audio_disabled = true;
+    content::autopilot::options o;
+    o.play = true;
+    o.start_level = 2; // garbage and its machine on the first level
+    content::autopilot::autopilot bot(o);
+    bot.begin(ctx);
+    ctx.set_input_source(&bot);
+    content::register_scenes(ctx);
+    ASSERT_TRUE(ctx.load_scene("game"));
+    for (int i = 0; i < 120; ++i)
+        ctx.run_frame(1.0 / 60);
+    game::G* g = game::G::AME.get();
+    ASSERT_TRUE(g && g->PL && g->catS);
+
+    int last_level = g->PL->cur_lvl, since_move = 0, steady = 0, pushes = 0;
+    long allocated_in_steady = 0;
+    bool carried = false;
+    for (int i = 0; i < 1500; ++i) {
+        const long before = g_allocations.load();
+        const float vy = g->catS->RB->velocity().y;
+        ctx.run_frame(1.0 / 60);
+        const long made = g_allocations.load() - before;
+        if (g->catS->RB->velocity().y > vy + 2) ++pushes;
+        if (g->catS->CARGO_COL && g->catS->CARGO_COL->enabled()) carried = true;
+        if (g->PL->cur_lvl != last_level || !g->catS->alive()) {
+            last_level = g->PL->cur_lvl;
+            since_move = 0;
+            continue;
+        }
+        // A part move lays the new part out over the following frames.
+        if (++since_move < 150) continue;
+        ++steady;
+        allocated_in_steady += made;
+    }
+    EXPECT_GT(steady, 400) << "too little steady play to judge";
+    EXPECT_GT(pushes, 10);
+    EXPECT_TRUE(carried) << "the claw never held anything";
+    EXPECT_EQ(allocated_in_steady, 0);
 }

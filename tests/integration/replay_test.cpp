@@ -430,3 +430,14 @@ TEST(StateReport, AFileThatCannotBeWrittenFailsTheRun) {
 }
 
 } // namespace
+
+// A committed recording of the autopilot clearing two levels: the claw, the
+// machine, coins and two gates, replayed frame by frame against its hashes.
+// A change to the game's rules shows here first (record it anew with
+// scripts/record-test-replay.sh when the change is meant).
+TEST(CommittedReplay, TheRecordingOfTwoLevelsStillPlaysTheSame) {
+    const std::string file = std::string(WD_TEST_DATA) + "/replays/two_levels.replay";
+    auto r = test::run_game({"--replay", file});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("state hashes match"), std::string::npos) << r.output;
+}

@@ -395,6 +395,9 @@ void animation_player::advance(float dt) {
 }
 
 void animation_player::on_enable() {
+    // Bound now, while the object is being placed: a first play in a steady
+    // frame must not grow the channel lists.
+    bind();
     if (play_on_enable && !is_playing() && !default_clip.empty()) play(default_clip);
 }
 

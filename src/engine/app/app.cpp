@@ -293,7 +293,12 @@ std::filesystem::path resolve_data_dir(const launch_options& options, const app_
 
 int run_app(const launch_options& options, const app_description& description) {
     if (options.replay) return run_replay(options, description);
-    std::filesystem::path data_dir = resolve_data_dir(options, description);
+    run_driver* driver = description.driver;
+    // A driver's fresh store leaves the data folder alone altogether: no
+    // lock, no log, no analytics file, nothing read or written there.
+    const bool fresh_store = driver && driver->wants_fresh_store();
+    std::filesystem::path data_dir =
+        fresh_store ? std::filesystem::path{} : resolve_data_dir(options, description);
 
     // Before the log and the store: a second copy must not rotate the first
     // one's log or write into its saves.
@@ -317,7 +322,7 @@ int run_app(const launch_options& options, const app_description& description) {
     }
     if (!options.headless && folder_writable) log_to_file(data_dir / (description.application + ".log"));
 
-    context ctx(open_store(data_dir, options.read_only));
+    context ctx(fresh_store ? preference_store::open_in_memory() : open_store(data_dir, options.read_only));
     // Services that keep files there (analytics) must not write into a
     // folder the player asked to leave alone.
     if (!options.read_only) ctx.data_dir = data_dir;
@@ -364,6 +369,12 @@ int run_app(const launch_options& options, const app_description& description) {
         window.set_renderer(&gfx);
     }
 
+    if (driver) {
+        driver->set_inner(ctx.current_input_source());
+        ctx.set_input_source(driver);
+        driver->begin(ctx);
+    }
+
     replay_recorder recording(ctx);
     if (!options.record.empty()) {
         std::string error;
@@ -394,7 +405,11 @@ int run_app(const launch_options& options, const app_description& description) {
                 from_track ? options.frame_times[static_cast<std::size_t>(frame)] : headless_frame_time;
             recorder.add(elapsed);
             if (recording.is_open()) recording.frame_time(ctx.time.frame_count + 1, elapsed);
+            const auto sim_start = std::chrono::steady_clock::now();
             ctx.run_frame(elapsed);
+            if (driver)
+                driver->frame_done(
+                    ctx, std::chrono::duration<double>(std::chrono::steady_clock::now() - sim_start).count());
             if (recording.is_open() && ctx.time.frame_count % replay::hash_interval == 0)
                 recording.hash(ctx.time.frame_count);
             continue;
@@ -407,11 +422,19 @@ int run_app(const launch_options& options, const app_description& description) {
         recorder.add(elapsed);
         if (recording.is_open()) recording.frame_time(ctx.time.frame_count + 1, elapsed);
         bool final_frame = frame_limit && frame + 1 == *frame_limit;
+        std::chrono::steady_clock::duration drawing{};
+        const auto sim_start = std::chrono::steady_clock::now();
         ctx.run_frame(elapsed, [&] {
+            const auto draw_start = std::chrono::steady_clock::now();
             std::filesystem::path shot = final_frame ? options.screenshot : std::filesystem::path{};
             if (!window.present(shot)) screenshot_failed = true;
             if (!shot.empty()) screenshot_taken = true;
+            drawing = std::chrono::steady_clock::now() - draw_start;
         });
+        if (driver)
+            driver->frame_done(
+                ctx, std::chrono::duration<double>(std::chrono::steady_clock::now() - sim_start - drawing)
+                         .count());
         if (recording.is_open() && ctx.time.frame_count % replay::hash_interval == 0)
             recording.hash(ctx.time.frame_count);
         if (window.closed()) break;
@@ -445,8 +468,10 @@ int run_app(const launch_options& options, const app_description& description) {
     // The digest lets two runs with the same start, input and frame times be
     // compared from outside.
     log_info("app: stopped after ", ctx.time.frame_count, " frames, state ", digest);
+    const int driver_result = driver ? driver->end(ctx) : 0;
     log_close_file();
-    return screenshot_failed || frame_times_failed || record_failed || state_failed ? 1 : 0;
+    if (screenshot_failed || frame_times_failed || record_failed || state_failed) return 1;
+    return driver_result;
 }
 
 } // namespace engine

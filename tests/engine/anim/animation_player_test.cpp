@@ -362,8 +362,9 @@ TEST_F(anim_fixture, AMissingChildIsLoggedAndTheOtherTracksStillPlay) {
     auto c1 = clip("c", 1.0f, wrap_mode::once);
     c1->animate("leg", anim_property::local_position_x, curve::constant(3));
     c1->animate("arm", anim_property::local_position_x, curve::constant(4));
-    build([&](animation_player& p) { p.add_clip(c1); });
+    // The paths are bound when the player is enabled, so the log comes then.
     testing::internal::CaptureStderr();
+    build([&](animation_player& p) { p.add_clip(c1); });
     player->play("c");
     player->advance(0.1f);
     const std::string err = testing::internal::GetCapturedStderr();

@@ -1,0 +1,355 @@
+#include "content/autopilot/autopilot.h"
+
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+#include "engine/core/output_file.h"
+#include "engine/core/scene.h"
+#include "engine/physics/circle_collider.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/prefs/preference_store.h"
+#include "game/core/G.h"
+#include "game/core/player.h"
+#include "game/ui/cat_items.h"
+#include "game/ui/item.h"
+#include "game/ui/menu.h"
+#include "game/vessel/cat_controller.h"
+#include "game/vessel/garbage_collector.h"
+#include "game/vessel/grab_target.h"
+#include "game/world/gate.h"
+#include "game/world/world_controller.h"
+#include "game/world/world_part.h"
+
+#include <algorithm>
+#include <glm/geometric.hpp>
+
+namespace content::autopilot {
+namespace {
+
+glm::vec2 xy(engine::vec3 v) {
+    return {v.x, v.y};
+}
+
+float part_height(const game::world_part& p) {
+    return p.back_root ? p.back_root->local_scale().y : 0.0f;
+}
+
+// Four seconds without getting closer.
+constexpr std::int64_t stuck_frames = 240;
+
+bool ready(const game::G* g) {
+    return g && g->catS && g->catS->RB && g->WORLD && g->PL && g->WORLD->parts.size() >= 2 &&
+           g->WORLD->parts[0] && g->WORLD->parts[1];
+}
+
+} // namespace
+
+goal_zone claim_zone(glm::vec2 target) {
+    // The claim needs the root 0.85 above the target and within 2.5 of it;
+    // the claw then needs a moment, and lets go beyond 3 or below 0.75.
+    return {target + glm::vec2(-0.9f, 1.0f), target + glm::vec2(0.9f, 1.7f)};
+}
+
+goal_zone delivery_zone(glm::vec2 machine) {
+    // Taken once the point 1.2 below the root is within 0.65 of the machine;
+    // the hull may sit on the machine's roof.
+    goal_zone z{machine + glm::vec2(-0.6f, 1.3f), machine + glm::vec2(0.6f, 1.85f)};
+    z.disc = machine + glm::vec2(0.0f, 1.2f);
+    z.radius = 0.6f;
+    return z;
+}
+
+goal_zone gate_zone(float gate_y) {
+    // A unit past the door it shuts behind the boat, and the part moves on.
+    return {{-1.8f, gate_y + 1.4f}, {1.8f, gate_y + 3.0f}};
+}
+
+goal_zone bonus_zone(float parcel_y) {
+    // The gift catches the boat once it is within a unit below it.
+    return {{-1.8f, parcel_y - 1.0f}, {1.8f, parcel_y + 1.0f}};
+}
+
+autopilot::autopilot(options o)
+    : o_(std::move(o)), map_(std::make_unique<course_map>()), nav_(std::make_unique<nav_field>()),
+      sim_(std::make_unique<frame_time_histogram>()) {}
+
+autopilot::~autopilot() = default;
+
+std::int64_t autopilot::frame_cap(int levels) {
+    // Two minutes of play a level and three restarts, with room to spare.
+    return static_cast<std::int64_t>(std::max(levels, 1)) * 60 * 150 + 60 * 60;
+}
+
+void autopilot::begin(engine::context& ctx) {
+    ctx_ = &ctx;
+    if (o_.start_level) {
+        ctx.prefs().set_int("cur_lvl", *o_.start_level);
+        engine::log_info("autopilot: a fresh store in memory, starting at level ", *o_.start_level);
+    } else if (o_.play && o_.on_named_data_dir) {
+        engine::log_info("autopilot: playing on the saves of the data folder given");
+    } else if (o_.play) {
+        engine::log_info("autopilot: a fresh store in memory; the player's saves are left alone");
+    }
+    if (!o_.keys.empty()) keys_text_.reserve(1u << 20);
+}
+
+void autopilot::tap(engine::input_state& in, engine::key k, std::int64_t frame) {
+    in.press(k);
+    if (held_count_ < static_cast<int>(held_.size())) held_[static_cast<std::size_t>(held_count_++)] = k;
+    if (o_.keys.empty()) return;
+    keys_text_ += std::to_string(frame);
+    keys_text_ += ':';
+    keys_text_ += engine::key_name(k);
+    keys_text_ += '\n';
+}
+
+void autopilot::drive(engine::input_state& in, std::int64_t frame) {
+    // A tap lasts one frame, as a script's does.
+    for (int k = 0; k < held_count_; ++k)
+        in.release(held_[static_cast<std::size_t>(k)]);
+    held_count_ = 0;
+    if (!o_.play) return;
+    game::G* g = game::G::AME.get();
+    if (!ready(g)) return;
+    game::cat_controller& cat = *g->catS;
+    game::world_controller& world = *g->WORLD;
+
+    // A level frozen behind a parcel that never opens is given up as well.
+    if (skip_asked_ && cat.alive() && (!world.wait_parcel() || level_seconds_ > o_.max_level_seconds)) {
+        skip_asked_ = false;
+        skip_pending_ = true;
+        static constexpr const char* goal_names[] = {"nothing", "the garbage", "the machine", "the gate",
+                                                     "the gift"};
+        engine::log_info("autopilot: giving level ", g->PL->cur_lvl, " up after ", level_losses_,
+                         " losses and ", static_cast<int>(level_seconds_), " s, on the way to ",
+                         goal_names[static_cast<int>(goal_)],
+                         world.wait_parcel() ? ", waiting on a parcel" : "");
+        g->PL->skip_lvl(false);
+        return;
+    }
+    if (!cat.alive()) {
+        // End a lost run at once rather than wait for the wreck to settle.
+        if (!tab_sent_ && cat.dead_timer < 2.5f) {
+            tap(in, engine::key::tab, frame);
+            tab_sent_ = true;
+        }
+        return;
+    }
+    tab_sent_ = false;
+    if ((g->MENU && g->MENU->shop_mode) || world.wait_parcel()) return;
+
+    const move m = choose_move(*g, frame);
+    if (m == move::left) tap(in, engine::key::left, frame);
+    if (m == move::right) tap(in, engine::key::right, frame);
+    if (m != move::none) {
+        last_move_ = m;
+        last_move_frame_ = frame;
+    }
+}
+
+bool autopilot::find_goal(game::G& g, glm::vec2 boat, goal_zone& zone) {
+    const game::world_part& lower = *g.WORLD->parts[0];
+    const game::world_part& upper = *g.WORLD->parts[1];
+    const game::cat_controller& cat = *g.catS;
+    const game::grab_target* cargo = cat.CARGO.get();
+    const bool holding = cargo && cat.CARGO_COL && cat.CARGO_COL->enabled();
+
+    if (lower.BONUS) {
+        // The gift waits near the top of a bonus part and catches the boat.
+        goal_ = goal_kind::bonus;
+        zone = bonus_zone(xy(lower.TR->position()).y + part_height(lower) - 3.5f);
+        return true;
+    }
+    if (holding && cargo->is_garbage && lower.GCOL) {
+        goal_ = goal_kind::deliver;
+        zone = delivery_zone(xy(lower.GCOL->transform().position()));
+        return true;
+    }
+    if (lower.garbage_count > 0) {
+        const game::grab_target* best = nullptr;
+        float best_d = 1e30f;
+        for (const auto& t : lower.garbage) {
+            if (!t || !t->object().active_in_hierarchy()) continue;
+            const auto* gt = t->object().get_component<game::grab_target>();
+            if (!gt || !gt->is_garbage || !gt->COL || !gt->COL->enabled()) continue;
+            const float d = glm::length(xy(t->position()) - boat);
+            if (d < best_d) {
+                best_d = d;
+                best = gt;
+            }
+        }
+        if (best) {
+            goal_ = goal_kind::garbage;
+            zone = claim_zone(xy(best->transform().position()));
+            return true;
+        }
+    }
+    goal_ = goal_kind::gate;
+    zone = gate_zone(xy(upper.TR->position()).y);
+    return true;
+}
+
+move autopilot::choose_move(game::G& g, std::int64_t frame) {
+    game::cat_controller& cat = *g.catS;
+    const engine::rigid_body& rb = *cat.RB;
+    boat_state s;
+    s.p = xy(rb.position());
+    s.v = xy(rb.velocity());
+    s.gravity = rb.use_gravity();
+    if (auto* physics = g.owner_scene().find_system<engine::physics_world>())
+        rules_.gravity = physics->gravity();
+    rules_.drag = rb.drag();
+    rules_.border = cat.border_pos;
+    rules_.control_side = cat.control_side;
+    if (ctx_) rules_.dt = ctx_->time.fixed_delta_time;
+    // The hull and the cargo's stand-in, as the scene made them.
+    if (auto* hull = cat.object().get_component<engine::circle_collider>()) hull_radius_ = hull->radius();
+    if (auto* c = dynamic_cast<const engine::circle_collider*>(cat.CARGO_COL.get())) {
+        cargo_radius_ = c->radius();
+        cargo_offset_ = glm::vec2(c->transform().local_position()) + c->offset();
+    }
+
+    const game::grab_target* cargo = cat.CARGO.get();
+    const bool holding = cargo && cat.CARGO_COL && cat.CARGO_COL->enabled();
+    if (holding && cargo->stack > 0) {
+        // Stuck: every push pulls, and turns about keep the boat in place.
+        last_pull_ = last_pull_ == move::left ? move::right : move::left;
+        return last_pull_;
+    }
+
+    reader_.update(*map_, *g.WORLD);
+    reader_.set_doors(*map_, *g.WORLD);
+
+    goal_zone zone;
+    const goal_kind before = goal_;
+    if (!find_goal(g, s.p, zone)) return move::none;
+    const glm::vec2 point = zone.center();
+    const bool moved = glm::length(point - goal_point_) > 0.15f || goal_ != before;
+    if (moved || reader_.version() != nav_version_ || frame - nav_frame_ > 30) {
+        const float lo = std::min(s.p.y, point.y) - 5.0f, hi = std::max(s.p.y, point.y) + 5.0f;
+        nav_field::costs costs;
+        // Through any gap the hull fits, with a little to spare.
+        costs.clearance = hull_radius_ + 0.04f;
+        costs.comfort = hull_radius_ + 0.5f;
+        nav_->solve(*map_, zone, lo, hi, costs);
+        nav_version_ = reader_.version();
+        nav_frame_ = frame;
+        goal_point_ = point;
+    }
+
+    // No way on without a knock (a rock right over the start, a machine in
+    // a pocket): after a while a whole dome may take one.
+    const float to_go = nav_->cost(s.p);
+    if (to_go < best_to_go_ - 0.5f || goal_ != before || zone.contains(s.p)) {
+        best_to_go_ = to_go;
+        stuck_since_ = frame;
+    }
+    const game::item* boat = cat.ITEMS ? cat.ITEMS->boat.get() : nullptr;
+    const bool cracked = boat && boat->broken_glassGO && boat->broken_glassGO->active_self();
+    plan_settings ps;
+    ps.cargo = holding;
+    ps.boat_radius = hull_radius_;
+    ps.cargo_offset = cargo_offset_;
+    ps.cargo_radius = cargo_radius_;
+    const plan_result plan = planner_.choose(s, rules_, *map_, *nav_, zone, ps);
+    // A cracked dome waits twice as long: the knock ends the run, and the
+    // restart brings a whole dome, which beats waiting out the level.
+    const std::int64_t patience = cracked ? 2 * stuck_frames : stuck_frames;
+    if (frame - stuck_since_ > patience && frame - forced_at_ > 60) {
+        // Push anyway, toward the side the way on lies, and let the knock
+        // throw the boat where it will; the planner takes it from there.
+        forced_at_ = frame;
+        const float left = nav_->cost(s.p + glm::vec2(-0.8f, 0.8f));
+        const float right = nav_->cost(s.p + glm::vec2(0.8f, 0.8f));
+        return left < right ? move::left : move::right;
+    }
+    // When every plan ends in a knock, a push only makes it a faster one:
+    // the boat slows down by itself, and what it rests on does no harm.
+    if (!plan.safe) return move::none;
+    return plan.first;
+}
+
+void autopilot::keep_books(game::G& g, float dt) {
+    game::player& pl = *g.PL;
+    const game::cat_controller& cat = *g.catS;
+    const bool alive = cat.alive();
+    const bool bonus = g.WORLD->parts[0]->BONUS;
+    if (!started_) {
+        // The first level starts on the scene's second frame, dome and all.
+        if (!alive) return;
+        started_ = true;
+        level_ = pl.cur_lvl;
+        ++tally_.levels[level_].attempts;
+        coins_at_start_ = pl.coins.count;
+        was_alive_ = alive;
+        return;
+    }
+    if (pl.cur_lvl != level_) {
+        auto& e = tally_.levels[level_];
+        if (skip_pending_)
+            e.skipped = true;
+        else if (pl.cur_lvl == level_ + 1)
+            e.cleared = true;
+        skip_pending_ = false;
+        ++levels_done_;
+        level_ = pl.cur_lvl;
+        level_losses_ = 0;
+        level_seconds_ = 0;
+        ++tally_.levels[level_].attempts;
+        was_alive_ = alive;
+        return;
+    }
+    if (was_alive_ && !alive) {
+        ++tally_.losses;
+        if (!bonus) ++level_losses_;
+    }
+    if (!was_alive_ && alive && !bonus) {
+        ++tally_.levels[level_].attempts;
+        if (level_losses_ >= o_.max_losses) skip_asked_ = true;
+    }
+    was_alive_ = alive;
+    if (!bonus || g.WORLD->wait_parcel()) level_seconds_ += dt;
+    if (level_seconds_ > o_.max_level_seconds && !skip_pending_) skip_asked_ = true;
+}
+
+void autopilot::frame_done(engine::context& ctx, double sim_seconds) {
+    sim_->add(sim_seconds);
+    if (!o_.play) return;
+    game::G* g = game::G::AME.get();
+    if (!ready(g)) return;
+    keep_books(*g, ctx.time.delta_time);
+    if (o_.levels && levels_done_ >= *o_.levels) ctx.quit();
+}
+
+int autopilot::end(engine::context& ctx) {
+    if (!o_.play) return 0;
+    tally_.frames = ctx.time.frame_count;
+    tally_.game_seconds = ctx.time.time;
+    if (const game::G* g = game::G::AME.get(); g && g->PL)
+        tally_.coins_banked = g->PL->coins.count - coins_at_start_;
+    int result = 0;
+    engine::log_info("autopilot: ", levels_done_, " levels behind, ", tally_.levels_cleared(), " cleared of ",
+                     tally_.levels_attempted(), " attempted, ", tally_.losses, " losses, ", tally_.frames,
+                     " frames");
+    if (o_.levels && levels_done_ < *o_.levels) {
+        engine::log_error("autopilot: the run ended after ", levels_done_, " of ", *o_.levels, " levels");
+        result = 1;
+    }
+    std::string error;
+    if (!o_.report.empty()) {
+        if (!engine::write_whole_file(o_.report, report_json(tally_, *sim_), error)) {
+            engine::log_error("autopilot: report: ", error);
+            result = 1;
+        }
+    }
+    if (!o_.keys.empty()) {
+        if (!engine::write_whole_file(o_.keys, keys_text_, error)) {
+            engine::log_error("autopilot: keys: ", error);
+            result = 1;
+        }
+    }
+    return result;
+}
+
+} // namespace content::autopilot

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <glm/vec2.hpp>
+
+namespace content::autopilot {
+
+// The numbers the boat flies by. The defaults are the vessel's own; the
+// gravity and drag come from the scene (`from` fills them in).
+struct boat_rules {
+    float dt = 1.0f / 60.0f;
+    glm::vec2 gravity{0.0f, -9.81f};
+    float drag = 0;         // the rigid body's linear damping
+    float border = 2;       // |x| the boat is held within
+    float side_ease = 1.5f; // rate at which sideways speed eases to rest
+    float sink_limit = -2;  // the fastest it sinks
+    float rise_limit = 50;
+    float push_blend = 0.75f;           // how much of the motion a push replaces
+    glm::vec2 push_target{3.75f, 7.5f}; // for a push toward +x
+    float control_side = -1;            // the vessel's sign on every push side
+};
+
+// What the planner knows of the boat between two fixed steps.
+struct boat_state {
+    glm::vec2 p{0.0f};
+    glm::vec2 v{0.0f};
+    bool gravity = false; // off until the level's first push
+};
+
+// A push as the vessel's `add_force(side)` makes it: the Left key is side +1,
+// which goes toward -x with the default `control_side`.
+void push(boat_state& s, const boat_rules& r, float side);
+
+// One fixed step: the vessel's physics tick (borders, then the speed limits)
+// followed by the physics world's own integration of gravity and drag.
+void step(boat_state& s, const boat_rules& r);
+
+} // namespace content::autopilot

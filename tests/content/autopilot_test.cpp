@@ -1,0 +1,480 @@
+// The bot's own pieces: its model of the boat, its map of the course, its
+// planner, its report; and the planner flying real levels in the model.
+#include "content/autopilot/autopilot.h"
+#include "content/autopilot/boat_model.h"
+#include "content/autopilot/course_map.h"
+#include "content/autopilot/course_reader.h"
+#include "content/autopilot/planner.h"
+#include "content/autopilot/run_report.h"
+#include "content/game_scene.h"
+#include "content/level_viewer.h"
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/prefs/preference_store.h"
+#include "game/core/G.h"
+#include "game/core/player.h"
+#include "game/vessel/garbage_collector.h"
+#include "game/vessel/grab_target.h"
+#include "game/world/world_controller.h"
+#include "game/world/world_part.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace ap = content::autopilot;
+
+namespace {
+
+// ---- the boat model ---------------------------------------------------------
+
+TEST(AutopilotBoatModel, PushFromRestBlendsThreeQuartersTowardTheTarget) {
+    ap::boat_rules r;
+    ap::boat_state s;
+    ap::push(s, r, -1); // the Right key: toward +x
+    EXPECT_FLOAT_EQ(s.v.x, 2.8125f);
+    EXPECT_FLOAT_EQ(s.v.y, 5.625f);
+    EXPECT_TRUE(s.gravity);
+    ap::push(s, r, +1); // then Left blends from there
+    EXPECT_FLOAT_EQ(s.v.x, 0.703125f - 2.8125f);
+    EXPECT_FLOAT_EQ(s.v.y, 1.40625f + 5.625f);
+}
+
+TEST(AutopilotBoatModel, StepEasesSidewaysThenAddsGravityThenMoves) {
+    ap::boat_rules r; // 1/60 s, gravity -9.81
+    ap::boat_state s;
+    s.gravity = true;
+    s.v = {2.0f, 1.0f};
+    ap::step(s, r);
+    EXPECT_NEAR(s.v.x, 2.0f * (1 - 0.025f), 1e-6f);
+    EXPECT_NEAR(s.v.y, 1.0f - 9.81f / 60, 1e-6f);
+    EXPECT_NEAR(s.p.x, 1.95f / 60, 1e-6f);
+    EXPECT_NEAR(s.p.y, (1.0f - 0.1635f) / 60, 1e-6f);
+
+    // Sinking is held at 2 before gravity adds its step.
+    s.v = {0.0f, -5.0f};
+    s.p = {0.0f, 0.0f};
+    ap::step(s, r);
+    EXPECT_NEAR(s.v.y, -2.1635f, 1e-5f);
+    // Without gravity (before the level's first push) the boat stays put.
+    ap::boat_state still;
+    ap::step(still, r);
+    EXPECT_EQ(still.p, glm::vec2(0.0f));
+}
+
+TEST(AutopilotBoatModel, BordersStopOutwardMotionOnly) {
+    ap::boat_rules r;
+    struct row {
+        float x, vx, want_x, want_vx;
+    };
+    for (const row c : {row{2.1f, 1.0f, 2.0f, 0.0f}, row{2.1f, -1.0f, 2.0f, -0.975f},
+                        row{-2.5f, -3.0f, -2.0f, 0.0f}, row{2.0f, 1.0f, 2.0f, 0.975f}}) {
+        ap::boat_state s;
+        s.p = {c.x, 0.0f};
+        s.v = {c.vx, 0.0f};
+        ap::step(s, r);
+        EXPECT_NEAR(s.v.x, c.want_vx, 1e-6f) << c.x << " " << c.vx;
+        EXPECT_NEAR(s.p.x, c.want_x + c.want_vx / 60, 1e-6f) << c.x << " " << c.vx;
+    }
+}
+
+TEST(AutopilotBoatModel, APushRisesAboutOneAndAHalfUnits) {
+    ap::boat_rules r;
+    ap::boat_state s;
+    ap::push(s, r, 1);
+    float top = 0;
+    for (int k = 0; k < 120; ++k) {
+        ap::step(s, r);
+        top = std::max(top, s.p.y);
+    }
+    EXPECT_NEAR(top, 1.566f, 0.005f);
+    EXPECT_LT(s.p.x, -1.5f); // toward -x, as the Left key goes
+    EXPECT_NEAR(s.v.y, -2.1635f, 1e-4f);
+}
+
+// ---- the course map ---------------------------------------------------------
+
+ap::outline box(glm::vec2 lo, glm::vec2 hi) {
+    ap::outline o;
+    o.count = 4;
+    o.points = {glm::vec2{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
+    return o;
+}
+
+TEST(AutopilotCourseMap, DistancesAreSignedAndKeptUpToTheReach) {
+    const ap::outline b = box({-0.5f, 1.0f}, {0.5f, 2.0f});
+    EXPECT_FLOAT_EQ(ap::signed_distance(b, {0.0f, 0.0f}), 1.0f);
+    EXPECT_FLOAT_EQ(ap::signed_distance(b, {0.0f, 1.25f}), -0.25f);
+    EXPECT_NEAR(ap::signed_distance(b, {1.5f, 3.0f}), std::sqrt(2.0f), 1e-6f);
+    // The winding does not matter.
+    ap::outline cw = b;
+    std::reverse(cw.points.begin(), cw.points.begin() + 4);
+    EXPECT_FLOAT_EQ(ap::signed_distance(cw, {0.0f, 1.25f}), -0.25f);
+
+    auto map = std::make_unique<ap::course_map>();
+    map->reset(-5.0f, 20.0f);
+    map->add(b);
+    EXPECT_NEAR(map->distance({0.0f, 0.0f}), 1.0f, 0.02f);
+    EXPECT_NEAR(map->distance({0.05f, 0.55f}), 0.45f, 0.02f);
+    EXPECT_LT(map->distance({0.0f, 1.5f}), 0.0f);
+    EXPECT_FLOAT_EQ(map->distance({0.0f, 10.0f}), ap::course_map::reach);
+    // Beyond the map's ends the corridor counts as walled.
+    EXPECT_LE(map->distance({0.0f, -6.0f}), 0.0f);
+    EXPECT_LE(map->distance({0.0f, 16.0f}), 0.0f);
+
+    map->add_door(box({-2.8f, 4.8f}, {2.8f, 5.2f}));
+    EXPECT_NEAR(map->distance({1.0f, 4.0f}), 0.8f, 1e-5f);
+    map->clear_doors();
+    EXPECT_FLOAT_EQ(map->distance({1.0f, 4.0f}), ap::course_map::reach);
+}
+
+TEST(AutopilotCourseMap, TheCostToGoLeadsAroundAWall) {
+    auto map = std::make_unique<ap::course_map>();
+    auto nav = std::make_unique<ap::nav_field>();
+    map->reset(-2.0f, 16.0f);
+    // A shelf over the boat's head from the left wall to x = 0.8.
+    map->add(box({-3.0f, 3.0f}, {0.8f, 3.6f}));
+    nav->solve(*map, {{-0.3f, 7.7f}, {0.3f, 8.3f}}, -2.0f, 14.0f, ap::nav_field::costs{});
+    const float below_left = nav->cost({-1.0f, 1.5f});
+    const float below_right = nav->cost({1.6f, 1.5f});
+    ASSERT_TRUE(nav->reachable({-1.0f, 1.5f}));
+    EXPECT_LT(below_right, below_left); // the gap is on the right
+    // Around the shelf: well over the straight line's 6.5.
+    EXPECT_GT(below_left, 8.0f);
+    EXPECT_NEAR(nav->cost({0.0f, 8.0f}), 0.0f, 1e-4f);
+    EXPECT_FALSE(nav->reachable({0.0f, 3.3f})); // inside the shelf
+    // Off the field the cost still points at the goal.
+    EXPECT_LT(nav->cost({0.0f, 3.3f}), nav->cost({-2.5f, 3.3f}));
+}
+
+// ---- the planner ------------------------------------------------------------
+
+struct planner_fixture : ::testing::Test {
+    std::unique_ptr<ap::course_map> map = std::make_unique<ap::course_map>();
+    std::unique_ptr<ap::nav_field> nav = std::make_unique<ap::nav_field>();
+    ap::planner plan;
+    ap::boat_rules rules;
+    ap::plan_settings settings;
+
+    // Flies the model boat with the planner's moves; the frames it took to
+    // get into the zone, or -1. `hurts` counts the steps in which the dome
+    // knocked into a wall faster than a knock may be.
+    int fly(ap::boat_state& s, const ap::goal_zone& zone, int frames, int& hurts) {
+        hurts = 0;
+        for (int f = 0; f < frames; ++f) {
+            const ap::move m = plan.choose(s, rules, *map, *nav, zone, settings).first;
+            ap::step(s, rules);
+            if (m != ap::move::none) ap::push(s, rules, ap::push_side(m));
+            if (ap::planner::contact(*map, s.p, s.v, settings) == ap::planner::touch::hurt) ++hurts;
+            if (zone.contains(s.p)) return f;
+        }
+        return -1;
+    }
+};
+
+TEST_F(planner_fixture, FliesUpAroundShelvesWithoutTouchingThem) {
+    map->reset(-3.0f, 30.0f);
+    map->add(box({-3.0f, 4.0f}, {0.6f, 4.8f}));   // a shelf from the left
+    map->add(box({-0.6f, 9.0f}, {3.0f, 9.8f}));   // and one from the right
+    map->add(box({-3.0f, -1.0f}, {3.0f, -0.5f})); // the floor
+    const ap::goal_zone zone = ap::gate_zone(12.0f);
+    nav->solve(*map, zone, -3.0f, 26.0f, ap::nav_field::costs{});
+    ap::boat_state s;
+    s.p = {-1.0f, 0.5f};
+    int hurts = 0;
+    const int frames = fly(s, zone, 900, hurts);
+    EXPECT_GE(frames, 0) << "never got there";
+    EXPECT_LT(frames, 400);
+    EXPECT_EQ(hurts, 0);
+}
+
+TEST_F(planner_fixture, ComesDownOntoTheMachinesMouthFromAbove) {
+    map->reset(-3.0f, 30.0f);
+    const glm::vec2 machine{0.8f, 1.0f};
+    map->add(box(machine + glm::vec2(-0.6f, 0.0f), machine + glm::vec2(0.6f, 0.8f)));
+    map->add(box({0.0f, -0.5f}, {1.6f, 1.0f})); // the platform it stands on
+    settings.cargo = true;
+    const ap::goal_zone zone = ap::delivery_zone(machine);
+    nav->solve(*map, zone, -3.0f, 26.0f, ap::nav_field::costs{});
+    for (float x : {-1.5f, 0.8f, 1.9f}) {
+        ap::boat_state s;
+        s.p = {x, 6.0f};
+        s.v = {x < 0 ? -2.0f : 2.0f, 3.0f};
+        s.gravity = true;
+        int hurts = 0;
+        const int frames = fly(s, zone, 900, hurts);
+        EXPECT_GE(frames, 0) << "from x " << x;
+        EXPECT_LT(frames, 400) << "from x " << x;
+        EXPECT_EQ(hurts, 0) << "from x " << x;
+    }
+}
+
+TEST_F(planner_fixture, ReachesAClaimZoneOverAPlatform) {
+    map->reset(-3.0f, 30.0f);
+    const glm::vec2 garbage{-1.2f, 3.15f};
+    map->add(box({-2.0f, 2.0f}, {-0.5f, 3.0f}));
+    settings.cargo = false;
+    const ap::goal_zone zone = ap::claim_zone(garbage);
+    nav->solve(*map, zone, -3.0f, 26.0f, ap::nav_field::costs{});
+    ap::boat_state s;
+    s.p = {1.0f, 0.8f};
+    int hurts = 0;
+    const int frames = fly(s, zone, 600, hurts);
+    EXPECT_GE(frames, 0);
+    EXPECT_LT(frames, 300);
+    EXPECT_EQ(hurts, 0);
+}
+
+// ---- the planner on real levels -------------------------------------------
+
+// A headless game scene with a level laid out, and the model boat flying it
+// the way the bot plays: to the garbage, the garbage to the machine, then out
+// through the gate. The claw, the machine and the doors are stood in for by
+// the model: reaching a zone counts as what the game does there.
+class model_flight {
+public:
+    explicit model_flight(int level) : ctx_(engine::preference_store::open_in_memory()) {
+        engine::log_set_min_level(engine::log_level::warning);
+        ctx_.headless = true;
+        ctx_.audio_disabled = true;
+        content::register_scenes(ctx_);
+        ok_ = ctx_.load_scene("game");
+        game::G* g = game::G::AME.get();
+        ok_ = ok_ && g && g->WORLD && g->WORLD->parts.size() == 2;
+        if (!ok_) return;
+        for (int i = 0; i < content::frames_to_first_level; ++i)
+            ctx_.run_frame(1.0 / 60);
+        content::open_level(*g, level, false);
+    }
+    ~model_flight() { engine::log_set_min_level(engine::log_level::info); }
+
+    struct result {
+        int frames = -1; // to the far side of the gate; -1: never
+        int hurts = 0;   // steps in which the dome knocked into a wall too fast
+        bool garbage = false, delivered = false;
+    };
+
+    result fly(int max_frames) {
+        result r;
+        if (!ok_) return r;
+        game::world_controller& world = *game::G::AME->WORLD;
+        game::world_part& lower = *world.parts[0];
+        game::world_part& upper = *world.parts[1];
+        reader_.update(*map_, world);
+        const bool has_garbage = lower.garbage_count > 0 && lower.platform_points.size() >= 2;
+        glm::vec2 garbage{0.0f}, machine{0.0f};
+        if (has_garbage) {
+            garbage = xy(lower.platform_points.front()) + glm::vec2(0.0f, 0.15f);
+            machine = xy(lower.platform_points.back());
+            // The machine stands on its platform: 1.2 wide, 0.8 high.
+            ap::outline m;
+            m.count = 4;
+            m.points = {machine + glm::vec2(-0.6f, 0.0f), machine + glm::vec2(0.6f, 0.0f),
+                        machine + glm::vec2(0.6f, 0.8f), machine + glm::vec2(-0.6f, 0.8f)};
+            map_->add(m);
+        }
+        const float gate_y = upper.TR->position().y;
+        ap::boat_state s;
+        s.p = xy(lower.TR->position()) + glm::vec2(0.0f, 0.8f);
+        int stage = has_garbage ? 0 : 2;
+        if (std::getenv("AUTOPILOT_PROBE"))
+            for (float y = s.p.y; y < s.p.y + 3; y += 0.1f)
+                std::printf("  probe y %.2f: d %.2f door %.2f static %.2f\n", y, map_->distance({s.p.x, y}),
+                            map_->door_distance({s.p.x, y}), map_->static_distance({s.p.x, y}));
+        int hold = 0;
+        for (int f = 0; f < max_frames; ++f) {
+            map_->clear_doors();
+            map_->add_door(door(xy(lower.TR->position()).y)); // shut under the boat
+            if (stage < 2) map_->add_door(door(gate_y));
+            const ap::goal_zone zone = stage == 0   ? ap::claim_zone(garbage)
+                                       : stage == 1 ? ap::delivery_zone(machine)
+                                                    : ap::gate_zone(gate_y);
+            if (f == 0 || stage != solved_stage_) {
+                const float lo = std::min(s.p.y, zone.center().y) - 5,
+                            hi = std::max(s.p.y, zone.center().y) + 5;
+                nav_->solve(*map_, zone, lo, hi, ap::nav_field::costs{});
+                solved_stage_ = stage;
+            }
+            settings_.cargo = stage == 1;
+            if (const char* d = std::getenv("AUTOPILOT_DEPTH")) settings_.depth = std::atoi(d);
+            if (const char* d = std::getenv("AUTOPILOT_STEPS")) settings_.decision_steps = std::atoi(d);
+            if (const char* d = std::getenv("AUTOPILOT_BEAM")) settings_.beam = std::atoi(d);
+            if (const char* d = std::getenv("AUTOPILOT_COAST")) settings_.coast_steps = std::atoi(d);
+            if (hold > 0) {
+                --hold; // the claw or the machine holds the boat
+                continue;
+            }
+
+            const ap::plan_result pr = plan_.choose(s, rules_, *map_, *nav_, zone, settings_);
+            const ap::move m = pr.first;
+            if (std::getenv("AUTOPILOT_TRACE"))
+                std::printf("  plan %.2f %.2f %.2f reaches %d safe %d\n", pr.by_first[0], pr.by_first[1],
+                            pr.by_first[2], pr.reaches, pr.safe);
+            ap::step(s, rules_);
+            if (m != ap::move::none) ap::push(s, rules_, ap::push_side(m));
+            const auto touch = ap::planner::contact(*map_, s.p, s.v, settings_);
+            path_.push_back(s.p);
+            if (zones_.size() <= static_cast<std::size_t>(stage)) zones_.push_back(zone);
+            if (touch == ap::planner::touch::hurt) ++r.hurts;
+            if (std::getenv("AUTOPILOT_TRACE"))
+                std::printf("  %d stage %d p %.2f %.2f v %.2f %.2f move %d touch %d clear %.2f nav %.2f\n", f,
+                            stage, s.p.x, s.p.y, s.v.x, s.v.y, static_cast<int>(m), static_cast<int>(touch),
+                            ap::planner::clearance(*map_, s.p, settings_), nav_->cost(s.p));
+            if (!zone.contains(s.p)) continue;
+            if (stage == 0) {
+                // Caught, and pulled free where it was caught.
+                r.garbage = true;
+                s.v = {0.0f, 0.0f};
+                hold = 20;
+            } else if (stage == 1) {
+                r.delivered = true;
+                s.p = machine + glm::vec2(0.0f, 2.0f);
+                s.v = {0.0f, 0.0f};
+                hold = 20;
+            } else {
+                r.frames = f;
+                return r;
+            }
+            ++stage;
+        }
+        return r;
+    }
+
+    bool ok() const { return ok_; }
+
+    // A picture of the map, the zones and the flight, for a look at a level
+    // that went wrong (AUTOPILOT_MAP=FILE.ppm).
+    void picture(const char* file) const {
+        constexpr float px = 0.05f;
+        const int w = static_cast<int>(5.6f / px), h = static_cast<int>((map_->y_max() - map_->y_min()) / px);
+        std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const glm::vec2 p{-2.8f + (i + 0.5f) * px, map_->y_max() - (j + 0.5f) * px};
+                const float d = map_->distance(p);
+                unsigned char* c = &rgb[(static_cast<std::size_t>(j) * w + i) * 3];
+                const auto v = static_cast<unsigned char>(d < 0 ? 0 : d < 0.5f ? 60 : d < 1.0f ? 110 : 160);
+                c[0] = c[1] = c[2] = v;
+                for (const auto& z : zones_)
+                    if (z.contains(p)) c[0] = 255;
+            }
+        for (const glm::vec2 q : path_) {
+            const int i = static_cast<int>((q.x + 2.8f) / px),
+                      j = static_cast<int>((map_->y_max() - q.y) / px);
+            if (i < 0 || i >= w || j < 0 || j >= h) continue;
+            unsigned char* c = &rgb[(static_cast<std::size_t>(j) * w + i) * 3];
+            c[0] = 0;
+            c[1] = 255;
+            c[2] = 0;
+        }
+        if (FILE* f = std::fopen(file, "wb")) {
+            std::fprintf(f, "P6 %d %d 255\n", w, h);
+            std::fwrite(rgb.data(), 1, rgb.size(), f);
+            std::fclose(f);
+        }
+    }
+
+private:
+    std::vector<glm::vec2> path_;
+    std::vector<ap::goal_zone> zones_;
+
+    static glm::vec2 xy(engine::vec3 v) { return {v.x, v.y}; }
+    static ap::outline door(float y) {
+        ap::outline o;
+        o.count = 4;
+        o.points = {glm::vec2{-2.8f, y - 0.17f}, {2.8f, y - 0.17f}, {2.8f, y + 0.17f}, {-2.8f, y + 0.17f}};
+        return o;
+    }
+
+    engine::context ctx_;
+    bool ok_ = false;
+    std::unique_ptr<ap::course_map> map_ = std::make_unique<ap::course_map>();
+    std::unique_ptr<ap::nav_field> nav_ = std::make_unique<ap::nav_field>();
+    ap::course_reader reader_;
+    ap::planner plan_;
+    ap::boat_rules rules_;
+    ap::plan_settings settings_;
+    int solved_stage_ = -1;
+};
+
+// Two real courses flown end to end, an easy level and a hard one, in the
+// model; the stand-ins for the claw and the machine are too rough for the
+// garbage road, which the integration tests fly in the real game.
+// AUTOPILOT_LEVELS="FROM TO" flies a range instead and prints each.
+TEST(AutopilotModelFlight, FliesRealLevelsWithoutAKnock) {
+    std::vector<int> levels = {0, 20};
+    if (const char* range = std::getenv("AUTOPILOT_LEVELS")) {
+        int from = 0, to = 0;
+        if (std::sscanf(range, "%d %d", &from, &to) == 2) {
+            levels.clear();
+            for (int l = from; l <= to; ++l)
+                levels.push_back(l);
+        }
+    }
+    int failed = 0;
+    for (int level : levels) {
+        model_flight flight(level);
+        ASSERT_TRUE(flight.ok());
+        const model_flight::result r = flight.fly(60 * 90);
+        if (const char* file = std::getenv("AUTOPILOT_MAP")) flight.picture(file);
+        // One knock cracks the dome, the second breaks it.
+        const bool good = r.frames >= 0 && r.hurts <= 1;
+        if (!good) ++failed;
+        if (levels.size() > 2 || !good)
+            std::printf("level %d: %s frames %d hurts %d garbage %d delivered %d\n", level,
+                        good ? "ok" : "FAILED", r.frames, r.hurts, r.garbage, r.delivered);
+        if (levels.size() <= 2) {
+            EXPECT_GE(r.frames, 0) << "level " << level;
+            EXPECT_LE(r.hurts, 1) << "level " << level;
+        }
+    }
+    if (levels.size() > 2) std::printf("%d of %zu levels failed\n", failed, levels.size());
+}
+
+// ---- the report -------------------------------------------------------------
+
+TEST(AutopilotReport, FieldNamesAndRanges) {
+    ap::run_tally t;
+    t.levels[3] = {2, true, false};
+    t.levels[24] = {1, false, true};
+    t.levels[25] = {1, true, false};
+    t.losses = 1;
+    t.coins_banked = 120;
+    t.frames = 600;
+    t.game_seconds = 10;
+    ap::frame_time_histogram h;
+    for (int k = 0; k < 99; ++k)
+        h.add(0.002);
+    h.add(0.020);
+    EXPECT_EQ(ap::report_json(t, h),
+              "{\n"
+              "  \"levels_attempted\": 3,\n"
+              "  \"levels_cleared\": 2,\n"
+              "  \"losses\": 1,\n"
+              "  \"coins_banked\": 120,\n"
+              "  \"frames\": 600,\n"
+              "  \"game_seconds\": 10,\n"
+              "  \"sim_ms\": {\"median\": 2.0005, \"p99\": 2.0005},\n"
+              "  \"ranges\": [\n"
+              "    {\"from\": 0, \"to\": 24, \"levels\": 2, \"attempts\": 3, \"cleared\": 1},\n"
+              "    {\"from\": 25, \"to\": 49, \"levels\": 1, \"attempts\": 1, \"cleared\": 1}\n"
+              "  ]\n"
+              "}\n");
+    h.add(0.020);
+    EXPECT_DOUBLE_EQ(h.quantile_ms(0.99), 20.0005);
+    EXPECT_DOUBLE_EQ(h.quantile_ms(0.5), 2.0005);
+}
+
+TEST(AutopilotReport, NegativeLevelsFallInTheirOwnRange) {
+    ap::run_tally t;
+    t.levels[-1] = {1, true, false};
+    const std::string j = ap::report_json(t, ap::frame_time_histogram{});
+    EXPECT_NE(j.find("{\"from\": -25, \"to\": -1, \"levels\": 1, \"attempts\": 1, \"cleared\": 1}"),
+              std::string::npos)
+        << j;
+}
+
+} // namespace

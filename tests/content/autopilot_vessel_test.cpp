@@ -1,0 +1,104 @@
+// The bot's model of the boat against the real vessel in the game scene: the
+// same push, the same steps, the same path.
+#include "content/autopilot/boat_model.h"
+#include "content/game_scene.h"
+#include "engine/core/context.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/prefs/preference_store.h"
+#include "game/core/G.h"
+#include "game/vessel/cat_controller.h"
+
+#include <gtest/gtest.h>
+
+namespace ap = content::autopilot;
+
+namespace {
+
+// Taps a key at a frame, one frame down.
+struct taps : engine::input_source {
+    std::vector<std::pair<std::int64_t, engine::key>> at;
+    void poll(engine::input_state& in, std::int64_t frame) override {
+        in.release(engine::key::left);
+        in.release(engine::key::right);
+        for (const auto& [f, k] : at)
+            if (f == frame) in.press(k);
+    }
+};
+
+struct vessel_scene : ::testing::Test {
+    engine::context ctx{engine::preference_store::open_in_memory()};
+    taps tap;
+    int level = 1;
+
+    void SetUp() override {
+        engine::log_set_min_level(engine::log_level::warning);
+        ctx.headless = true;
+        ctx.audio_disabled = true;
+        ctx.set_input_source(&tap);
+        // A level with open water over the start and nothing for the claw.
+        ctx.prefs().set_int("cur_lvl", level);
+        content::register_scenes(ctx);
+        ASSERT_TRUE(ctx.load_scene("game"));
+        for (int f = 0; f < 10; ++f)
+            ctx.run_frame(1.0 / 60.0);
+    }
+    void TearDown() override { engine::log_set_min_level(engine::log_level::info); }
+
+    static ap::boat_state seen(const engine::rigid_body& rb) {
+        ap::boat_state s;
+        s.p = {rb.position().x, rb.position().y};
+        s.v = {rb.velocity().x, rb.velocity().y};
+        s.gravity = rb.use_gravity();
+        return s;
+    }
+};
+
+TEST_F(vessel_scene, TheModelFollowsTheBoatStepForStepAfterAPush) {
+    game::G* g = game::G::AME.get();
+    ASSERT_TRUE(g && g->catS && g->catS->RB);
+    game::cat_controller& cat = *g->catS;
+    engine::rigid_body& rb = *cat.RB;
+    ap::boat_rules rules;
+    rules.gravity = g->owner_scene().system<engine::physics_world>().gravity();
+    rules.drag = rb.drag();
+    rules.border = cat.border_pos;
+    rules.control_side = cat.control_side;
+    rules.dt = ctx.time.fixed_delta_time;
+
+    // Three pushes, the later ones before the boat sinks back onto the shut
+    // gate under it: left, right, left.
+    const std::int64_t first = ctx.time.frame_count + 1;
+    tap.at = {{first, engine::key::left}, {first + 45, engine::key::right}, {first + 90, engine::key::left}};
+    ap::boat_state model = seen(rb);
+    for (int step = 0; step < 150; ++step) {
+        const std::int64_t frame = ctx.time.frame_count + 1;
+        ctx.run_frame(1.0 / 60.0);
+        // The frame's fixed step comes first, then the frame's push.
+        ap::step(model, rules);
+        for (const auto& [f, k] : tap.at)
+            if (f == frame) ap::push(model, rules, k == engine::key::left ? 1.0f : -1.0f);
+        const ap::boat_state real = seen(rb);
+        ASSERT_NEAR(real.p.x, model.p.x, 1e-4f)
+            << "step " << step << " at " << real.p.y << " v " << real.v.x << "," << real.v.y << " model "
+            << model.v.x << "," << model.v.y;
+        ASSERT_NEAR(real.p.y, model.p.y, 1e-4f) << "step " << step;
+        ASSERT_NEAR(real.v.x, model.v.x, 1e-4f) << "step " << step;
+        ASSERT_NEAR(real.v.y, model.v.y, 1e-4f) << "step " << step;
+        ASSERT_EQ(real.gravity, model.gravity) << "step " << step;
+        ASSERT_FALSE(cat.CARGO) << "step " << step;
+        // Left went toward -x, then Right toward +x.
+        if (step == 44) {
+            EXPECT_LT(real.v.x, 0.0f);
+        }
+        if (step == 46) {
+            EXPECT_GT(real.v.x, 0.0f);
+        }
+    }
+    EXPECT_GT(model.p.y, seen(rb).p.y - 1e-4f);
+    EXPECT_GT(rb.position().y, 2.5f); // it rose
+}
+
+} // namespace

@@ -1,75 +1,16 @@
 #include "engine/core/json_writer.h"
 
+#include "engine/core/text_escape.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 namespace engine {
-namespace {
-
-// Length of the well-formed UTF-8 sequence at the start of `s`, 0 for none.
-std::size_t utf8_length(std::string_view s) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = b(0);
-    std::size_t n = 0;
-    unsigned min = 0;
-    if (c >= 0xc2 && c <= 0xdf) {
-        n = 2;
-        min = 0x80;
-    } else if (c >= 0xe0 && c <= 0xef) {
-        n = 3;
-        min = 0x800;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        n = 4;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (s.size() < n) return 0;
-    unsigned code = c & (0x7fu >> n);
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((b(i) & 0xc0) != 0x80) return 0;
-        code = (code << 6) | (b(i) & 0x3fu);
-    }
-    if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
-    return n;
-}
-
-} // namespace
 
 std::string json_quote(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (std::size_t n = utf8_length(text.substr(i)); n > 0) {
-            out.append(text.substr(i, n));
-            i += n;
-            continue;
-        } else {
-            out += "\\ufffd";
-        }
-        ++i;
-    }
-    out += '"';
-    return out;
+    return quote_text(text, escape_style::json);
 }
 
 void json_writer::before_value() {

@@ -1,4 +1,5 @@
 // Whole runs of the real game, headless, played through the input layer only.
+#include "content/autopilot/autopilot.h"
 #include "content/game_scene.h"
 #include "content/level_viewer.h"
 #include "engine/core/context.h"
@@ -14,6 +15,7 @@
 #include "game/vessel/cat_controller.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
+#include "run_game.h"
 
 #include <filesystem>
 #include <functional>
@@ -91,4 +93,56 @@ TEST(Run, TwoWallHitsEndTheRunAndTheSameLevelStartsAgain) {
     EXPECT_EQ(g.PL->cur_lvl, 7);
     ASSERT_FALSE(g.WORLD->parts.empty());
     EXPECT_EQ(g.WORLD->parts[0]->ID, 7);
+}
+
+// A level played to its end through the keys (the autopilot presses them): a
+// coin taken, the garbage caught and delivered (the machine pays), the door
+// out passed, the coins banked and saved. The save is read back as the store
+// holds it, after the game has gone.
+TEST(Run, ALevelPlayedThroughBanksItsCoinsAndSavesThem) {
+    test::temp_dir dir;
+    const auto file = dir.path / "prefs.db";
+    int banked = 0, coins_before_delivery = -1, coins_after_delivery = -1, most_running = 0;
+    {
+        engine::context ctx(engine::preference_store::open(file));
+        ctx.headless = true;
+        ctx.audio_disabled = true;
+        ASSERT_TRUE(ctx.prefs().set_int("cur_lvl", 2)); // garbage and its machine
+        content::autopilot::options o;
+        o.play = true;
+        content::autopilot::autopilot bot(o);
+        bot.begin(ctx);
+        ctx.set_input_source(&bot);
+        content::register_scenes(ctx);
+        ASSERT_TRUE(ctx.load_scene("game"));
+        for (int i = 0; i < content::frames_to_first_level + 1; ++i)
+            ctx.run_frame(1.0 / 60);
+        game::G& g = *game::G::AME;
+        ASSERT_EQ(g.PL->cur_lvl, 2);
+        game::world_part* level = g.WORLD->parts[0].get();
+        ASSERT_GE(level->garbage_count, 1);
+        const int trash_pay = g.PL->coins4trash;
+        for (int i = 0; i < 4000 && g.PL->cur_lvl == 2; ++i) {
+            const int garbage_before = level->garbage_count, running = g.PL->coins_temp.count;
+            ctx.run_frame(1.0 / 60);
+            most_running = std::max(most_running, g.PL->coins_temp.count);
+            if (garbage_before >= 1 && level->garbage_count == 0) {
+                coins_before_delivery = running;
+                coins_after_delivery = g.PL->coins_temp.count;
+            }
+            if (g.PL->cur_lvl == 2) banked = g.PL->coins.count + g.PL->coins_temp.count;
+        }
+        ASSERT_EQ(g.PL->cur_lvl, 3) << "the level was not cleared";
+        EXPECT_EQ(coins_after_delivery - coins_before_delivery, trash_pay) << "the machine pays once";
+        EXPECT_GT(most_running, trash_pay) << "no coin was taken on the way";
+        EXPECT_EQ(g.PL->coins.count, banked);
+        EXPECT_EQ(g.PL->coins_temp.count, 0);
+    }
+    // What the store file holds, read as raw entries: the next level, the
+    // banked coins and their integrity value (the count times 7919, 32 bits).
+    auto store = engine::preference_store::open(file);
+    EXPECT_EQ(store->get_int("cur_lvl", -1), 3);
+    EXPECT_EQ(store->get_int("cur_coins", -1), banked);
+    EXPECT_EQ(store->get_int("hash", -1),
+              static_cast<std::int32_t>(static_cast<std::uint32_t>(banked) * 7919u));
 }

@@ -147,7 +147,8 @@ game::menu& build_hud(engine::scene& s, game::G& registry) {
     name_text.line_spacing = 0.85f;
     name_text.material = &title_fade;
     engine::scene_object& level = s.create("how_to_play", &title.transform());
-    place(level, {0.5f, 0}, {0.5f, 1}, {0, 0}, {1000, 140});
+    // Above the name: below it the lines would cover the waiting boat.
+    place(level, {0.5f, 1}, {0.5f, 0}, {0, 0}, {1000, 140});
     auto& how = text(level, "", 36, engine::text_alignment::center);
     how.material = &title_fade;
     how.line_spacing = 1.1f;

@@ -24,10 +24,7 @@
 namespace tools {
 namespace {
 
-bool laid_out_hard(int level) {
-    const game::G* g = game::G::AME.get();
-    return game::world_part::is_hard_lvl(game::G::lvl_add(level, -1), g && g->dbg_only_hard_lvls);
-}
+using content::laid_out_hard;
 
 using json = nlohmann::ordered_json;
 using engine::vec3;

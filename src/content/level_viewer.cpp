@@ -18,14 +18,10 @@
 
 namespace content {
 
-namespace {
-
 bool laid_out_hard(int level) {
     const game::G* g = game::G::AME.get();
     return game::world_part::is_hard_lvl(game::G::lvl_add(level, -1), g && g->dbg_only_hard_lvls);
 }
-
-} // namespace
 
 void level_viewer::start() {
     game::G* g = game::G::AME.get();
@@ -100,6 +96,5 @@ void register_level_viewer(engine::context& ctx, int level, bool bonus) {
         viewer.bonus = bonus;
     });
 }
-
 
 } // namespace content

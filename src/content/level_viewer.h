@@ -36,6 +36,10 @@ private:
 void open_level(game::G& g, int level, bool bonus);
 inline constexpr int frames_to_first_level = 2;
 
+// Whether level L's part is laid out as hard. The part's own test looks at
+// the level before it; this asks it without touching the player's level.
+bool laid_out_hard(int level);
+
 // Registers the "level_viewer" scene: the game scene plus the viewer.
 void register_level_viewer(engine::context& ctx, int level, bool bonus);
 

@@ -1,6 +1,7 @@
 #include "content/pickups.h"
 
 #include "content/sounds/sound_assets.h"
+#include "content/vessel_dress.h"
 #include "engine/anim/animation_clip.h"
 #include "engine/anim/animation_player.h"
 #include "engine/core/scene.h"
@@ -105,8 +106,7 @@ void dress_pickup(engine::scene& s, engine::scene_object& t, std::string_view po
         pickup_look& l = look();
         auto& gc = t.add_component<game::garbage_collector>();
         gc.TR = &t.transform();
-        engine::scene_object& light =
-            t.is_template() ? s.create_template("light", &t.transform()) : s.create("light", &t.transform());
+        engine::scene_object& light = create_child(s, "light", t.transform());
         light.transform().set_local_position({0, 1.9f, 0.1f});
         auto& beam = light.add_component<engine::mesh_renderer>();
         beam.mesh = &l.beam;
@@ -114,8 +114,7 @@ void dress_pickup(engine::scene& s, engine::scene_object& t, std::string_view po
         gc.lightTR = &light.transform();
         // The fizz is not on the light, which is switched off before it ever
         // wakes: its buffer is made with the machine, not in play.
-        engine::scene_object& fizz_go = t.is_template() ? s.create_template("light_fizz", &t.transform())
-                                                        : s.create("light_fizz", &t.transform());
+        engine::scene_object& fizz_go = create_child(s, "light_fizz", t.transform());
         fizz_go.transform().set_local_position({0, 1.9f, 0.1f});
         auto& fizz = fizz_go.add_component<engine::particle_emitter>();
         fizz.max_particles = 40;

@@ -37,8 +37,7 @@ void item_value(engine::json_writer& w, const game::item* it) {
 
 const char* dome_of(const game::cat_controller& cat) {
     if (!cat.alive()) return "broken"; // the dome is off the boat
-    const game::item* boat = cat.ITEMS ? cat.ITEMS->boat.get() : nullptr;
-    if (boat && boat->broken_glassGO && boat->broken_glassGO->active_self()) return "cracked";
+    if (cat.dome_cracked()) return "cracked";
     return "whole";
 }
 

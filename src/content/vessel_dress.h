@@ -15,6 +15,10 @@ class scene_object;
 
 namespace content {
 
+// A child of `parent` that is a template exactly when the parent is one, so
+// pieces added under a template come with every clone of it.
+engine::scene_object& create_child(engine::scene& s, std::string_view name, engine::transform& parent);
+
 // A boat item's pieces. `glass` is at the dome's pose on the boat (what
 // `item.local_glass` stores) and carries the dome's renderer: the dome's
 // rigid body and collider go on it. The crack overlay is its child, at its

@@ -245,8 +245,7 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
         best_to_go_ = to_go;
         stuck_since_ = frame;
     }
-    const game::item* boat = cat.ITEMS ? cat.ITEMS->boat.get() : nullptr;
-    const bool cracked = boat && boat->broken_glassGO && boat->broken_glassGO->active_self();
+    const bool cracked = cat.dome_cracked();
     plan_settings ps;
     ps.cargo = holding;
     ps.boat_radius = hull_radius_;

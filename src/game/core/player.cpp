@@ -188,7 +188,7 @@ void player::restart_world(bool set_bonus, bool save_bonus_progress, bool save_g
     if (!save_bonus_progress) save_stars_used = 0;
     if (save_glass_condition) {
         const item* b = worn ? worn->boat.get() : nullptr;
-        glas_broken = b && b->broken_glassGO && b->broken_glassGO->active_self();
+        glas_broken = b && b->crack_shown();
     } else {
         glas_broken = g && g->dbg_broken_glass_on_start;
     }

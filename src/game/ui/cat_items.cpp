@@ -44,8 +44,7 @@ player* cat_items::PL() const {
 
 void cat_items::reload(item* ITEM, bool keep_broken_glass) {
     if (keep_broken_glass) {
-        const item* b = boat.get();
-        broken_glass = b && b->broken_glassGO && b->broken_glassGO->active_self();
+        broken_glass = boat && boat->crack_shown();
     }
     engine::scene& s = owner_scene();
     drop(s, head);

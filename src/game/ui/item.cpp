@@ -30,6 +30,10 @@ cat_controller* item::CAT() {
     return G::AME ? G::AME->catS.get() : nullptr;
 }
 
+bool item::crack_shown() const {
+    return broken_glassGO && broken_glassGO->active_self();
+}
+
 void item::RESET(bool shop) {
     if (!shop) {
         const cat_controller* cat = CAT();

@@ -49,6 +49,9 @@ public:
     // Into the worn pose; a shop or gift display copy (`shop`) keeps its
     // parent and its visibility.
     void RESET(bool shop);
+    // The crack overlay is on: the dome is cracked, or broken away.
+    bool crack_shown() const;
+
     static void set_local(engine::transform& tTR, const _local& LOCAL);
     static _local get_local(const engine::transform& tTR);
 

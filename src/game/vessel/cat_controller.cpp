@@ -132,6 +132,11 @@ bool cat_controller::alive() const {
     return boat && boat->glassRB && boat->glassRB->is_kinematic();
 }
 
+bool cat_controller::dome_cracked() const {
+    const item* boat = ITEMS ? ITEMS->boat.get() : nullptr;
+    return boat && boat->crack_shown();
+}
+
 void cat_controller::reset_CAM() {
     if (!TR) return;
     const float y = TR->position().y + 1;
@@ -377,7 +382,7 @@ void cat_controller::add_hit() {
 
     item* boat = ITEMS ? ITEMS->boat.get() : nullptr;
     if (!boat) return;
-    if (!boat->broken_glassGO || !boat->broken_glassGO->active_self()) {
+    if (!boat->crack_shown()) {
         set_broken_glass(true);
         return;
     }

@@ -83,6 +83,8 @@ public:
     float side();
     // The run is on while the dome sits on the boat (its body is kinematic).
     bool alive() const;
+    // The worn boat shows its crack (cracked, or broken away).
+    bool dome_cracked() const;
     void reset_CAM();
 
     // Damage.

@@ -181,9 +181,7 @@ void grab_target::collect_heal() {
 
 void grab_target::hide_if_alive() {
     const cat_controller* cat = vessel();
-    const item* boat = cat && cat->ITEMS ? cat->ITEMS->boat.get() : nullptr;
-    const bool cracked = boat && boat->broken_glassGO && boat->broken_glassGO->active_self();
-    if (!cracked) (GO ? *GO : object()).set_active(false);
+    if (!(cat && cat->dome_cracked())) (GO ? *GO : object()).set_active(false);
 }
 
 } // namespace game

@@ -6,8 +6,6 @@
 #include "engine/render/text_label.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
-#include "game/ui/cat_items.h"
-#include "game/ui/item.h"
 #include "game/vessel/cat_controller.h"
 #include "game/vessel/push_force.h"
 #include "game/world/gate.h"
@@ -105,8 +103,7 @@ bool world_part::dome_broken() const {
     const G* g = G::AME.get();
     const cat_controller* cat = g ? g->catS.get() : nullptr;
     if (!cat) return dome_broken_without_vessel_;
-    const item* boat = cat->ITEMS ? cat->ITEMS->boat.get() : nullptr;
-    return boat && boat->broken_glassGO && boat->broken_glassGO->active_self();
+    return cat->dome_cracked();
 }
 
 void world_part::side_collider(bool on) {

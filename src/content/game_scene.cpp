@@ -1,12 +1,15 @@
 #include "content/game_scene.h"
 
+#include "content/ad_panel.h"
 #include "content/bonus_star.h"
 #include "content/camera_fit.h"
 #include "content/catalogue.h"
 #include "content/course.h"
+#include "content/dialogs.h"
 #include "content/flashes.h"
 #include "content/hud.h"
 #include "content/level_viewer.h"
+#include "content/shop.h"
 #include "content/sounds/sound_assets.h"
 #include "content/vessel.h"
 #include "engine/core/context.h"
@@ -72,7 +75,10 @@ void build_game_scene(engine::scene& s) {
 
     build_course(s, registry);
     build_vessel(s, registry);
-    build_hud(s, registry);
+    game::menu& ui = build_hud(s, registry);
+    build_shop(s, registry, ui);
+    build_dialogs(s, registry, ui);
+    build_ads(s, registry);
     build_bonus_star(s, registry);
     build_flashes(s, registry);
     build_audio(s, registry);

@@ -14,7 +14,8 @@ namespace {
 
 // What SDL_GetKeyName calls them, so a recording reads like the keyboard.
 constexpr std::string_view key_labels[] = {"Left",   "Right", "Up",     "Down",   "A",        "D",   "Space",
-                                           "Escape", "Tab",   "Return", "PageUp", "PageDown", "F11", "N"};
+                                           "Escape", "Tab",   "Return", "PageUp", "PageDown", "F11", "N",
+                                           "S",      "B",     "W",      "F3",     "Alt"};
 static_assert(std::size(key_labels) == static_cast<std::size_t>(key::count));
 
 constexpr std::string_view event_names[] = {"key_down",   "key_up", "pointer_down", "pointer_move",

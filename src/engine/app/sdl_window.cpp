@@ -42,6 +42,7 @@ bool map_key(SDL_Keycode code, key& out) {
         out = key::tab;
         return true;
     case SDLK_RETURN:
+    case SDLK_KP_ENTER:
         out = key::enter;
         return true;
     case SDLK_PAGEUP:
@@ -55,6 +56,22 @@ bool map_key(SDL_Keycode code, key& out) {
         return true;
     case SDLK_n:
         out = key::n;
+        return true;
+    case SDLK_s:
+        out = key::s;
+        return true;
+    case SDLK_b:
+        out = key::b;
+        return true;
+    case SDLK_w:
+        out = key::w;
+        return true;
+    case SDLK_F3:
+        out = key::f3;
+        return true;
+    case SDLK_LALT:
+    case SDLK_RALT:
+        out = key::alt;
         return true;
     default:
         return false;

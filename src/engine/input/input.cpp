@@ -8,7 +8,8 @@ namespace engine {
 namespace {
 
 constexpr std::string_view names[] = {"left",   "right", "up",    "down",    "a",         "d",   "space",
-                                      "escape", "tab",   "enter", "page_up", "page_down", "f11", "n"};
+                                      "escape", "tab",   "enter", "page_up", "page_down", "f11", "n",
+                                      "s",      "b",     "w",     "f3",      "alt"};
 static_assert(std::size(names) == static_cast<std::size_t>(key::count));
 
 constexpr std::string_view button_names[] = {

@@ -24,6 +24,11 @@ enum class key : std::uint8_t {
     page_down,
     f11,
     n,
+    s,
+    b,
+    w,
+    f3,
+    alt, // either Alt key: Alt+Enter
     count
 };
 

@@ -196,6 +196,20 @@ void menu::check_menu_state() {
     update_menu_btns();
 }
 
+void menu::update() {}
+
+void menu::on_focus(bool) {}
+
+void menu::bonus_parcel_accept() {}
+void menu::bonus_parcel_decline() {}
+void menu::bonus_parcel_btn_share_action() {}
+void menu::setsGO_active(bool) {}
+void menu::press_sound() {}
+void menu::press_music() {}
+void menu::press_hdICO() {}
+void menu::request_skip_lvl(bool) {}
+void menu::press_add_coin() {}
+
 void menu::remap(const engine::ref_remapper& r) {
     r(curcoins.TXT);
     r(bonus_scoreTXT);
@@ -212,8 +226,25 @@ void menu::remap(const engine::ref_remapper& r) {
     r(skip_coinBTN);
     r(skip_coinTXT);
     r(setsGO);
-    r(btn_coinsTXT);
+    r(version);
+    r(musicICO);
+    r(soundICO);
+    r(hdICO);
+    r(FPST);
     r(exit_shop_btn);
+    r(btn_buy);
+    r(btn_ad);
+    r(btn_buyTXT);
+    r(btn_adTXT);
+    r(btn_coinsTXT);
+    r(slotGO);
+    r(slotRT);
+    for (auto& slot : slot_items)
+        r(slot);
+    r(selected_slot);
+    r(head_line_root);
+    r(body_line_root);
+    r(boat_line_root);
     r(STARTFADER);
     r(MIDFADER);
     r(ENDFADER);

@@ -4,6 +4,8 @@
 #include "engine/core/event_list.h"
 #include "engine/core/gradient.h"
 
+#include <string>
+
 namespace engine {
 
 // A tappable element: its rect_transform's rectangle takes presses. A tap
@@ -17,6 +19,9 @@ public:
     event_list on_click;
     engine::color pressed_tint{0.78f, 0.78f, 0.78f, 1.0f};
     float pressed_scale = 0.95f; // about the button's pivot
+    // The key that presses it too ("Esc", "S", "B"...), drawn as a small
+    // badge on the button; empty: none.
+    std::string key_hint;
 
     bool interactable() const { return enabled(); }
     void set_interactable(bool on) { set_enabled(on); }

@@ -113,4 +113,12 @@ void ui_input::release(glm::vec2 at) {
     if (b && b->is_active_and_enabled() && hit_test(at).button == b) b->on_click.invoke();
 }
 
+ui_button* ui_input::focused() const {
+    return focused_.get();
+}
+
+void ui_input::set_focus(ui_button* b) {
+    focused_ = b;
+}
+
 } // namespace engine

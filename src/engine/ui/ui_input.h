@@ -49,6 +49,11 @@ public:
     // is still over it (its pressed look); none otherwise.
     ui_button* pressed_button() const { return over_ ? pressed_.get() : nullptr; }
 
+    // The button keys and the pad act on; none when nothing has the focus.
+    ui_button* focused() const;
+    // Moves the focus there (none clears it) and shows it.
+    void set_focus(ui_button* b);
+
     // The topmost element that takes presses at a screen point, with the
     // layout as it stands.
     ui_hit hit_test(glm::vec2 screen) const;
@@ -64,6 +69,7 @@ private:
     scene* scene_;
     std::vector<canvas*> canvases_; // drawing order
     ref<ui_button> pressed_;        // the button the current press went down on
+    ref<ui_button> focused_;
     bool over_ = false;
     bool unclaimed_ = false;
     bool claimed_ = false;

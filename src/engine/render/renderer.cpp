@@ -1166,7 +1166,7 @@ struct renderer::impl : overlay_painter {
         }
         dyn_vertex v{};
         pack(v.color, style.fill);
-        v.params = {style.corner_radius, 0, 0, 0};
+        v.params = {style.corner_radius, 0, 0, std::max(0.0f, style.outline)};
         // An opaque rectangle still blends its rounded, soft edges.
         overlay_blend = style.blend == blend_mode::additive ? blend_mode::additive : blend_mode::alpha;
         overlay_quad(style.image ? style.image : &library.white(), lo, hi, style.uv, v, centre, half);

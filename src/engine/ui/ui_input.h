@@ -64,7 +64,9 @@ public:
 
     // The button keys and the pad act on; none when nothing has the focus.
     ui_button* focused() const;
-    // Moves the focus there (none clears it) and shows it.
+    // Moves the focus there (none clears it) and shows it. A button that
+    // cannot take it (behind a panel, disabled) hands it to the nearest one
+    // that can at the next frame.
     void set_focus(ui_button* b);
     // Whether the focus ring is on screen: keys press the focused button
     // only then.

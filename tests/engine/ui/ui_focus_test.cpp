@@ -196,8 +196,11 @@ TEST_F(UiFocus, EnterSpaceAndPadAPressTheFocusedButtonOnlyWhileTheFocusShows) {
     EXPECT_EQ(shop, 0);
     EXPECT_TRUE(reader->saw(key::right)) << "outside a panel pad A still pushes the boat";
 
+    EXPECT_FALSE(shop_btn->has_focus());
     press(key::tab);
     EXPECT_EQ(focused(), "shop"); // shown, not moved
+    EXPECT_TRUE(shop_btn->has_focus());
+    EXPECT_FALSE(play_btn->has_focus());
     for (key k : {key::enter, key::space}) {
         press(k);
         EXPECT_FALSE(reader->saw(k)) << engine::key_name(k);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace engine {
 
@@ -137,6 +138,18 @@ void context::run_frame(double real_elapsed, const std::function<void()>& render
 void context::set_focus(bool focused) {
     if (input_listener* l = input.listener()) l->heard({.what = input_event::type::focus, .flag = focused});
     if (scene_) scene_->broadcast_focus(focused);
+}
+
+glm::ivec2 render_size(const screen_state& s, int window_width, int window_height) {
+    const int ww = std::max(1, window_width), wh = std::max(1, window_height);
+    const int rw = s.requested_width, rh = s.requested_height;
+    if (s.resolution_requests == 0 || rw < 1 || rh < 1) return {ww, wh};
+    // The window's shape already: exact, the usual case (half of the window).
+    if (static_cast<std::int64_t>(rw) * wh == static_cast<std::int64_t>(rh) * ww && rw <= ww) return {rw, rh};
+    const double pixels = static_cast<double>(rw) * rh, window = static_cast<double>(ww) * wh;
+    const double scale = std::min(1.0, std::sqrt(pixels / window));
+    return {std::clamp(static_cast<int>(std::lround(ww * scale)), 1, ww),
+            std::clamp(static_cast<int>(std::lround(wh * scale)), 1, wh)};
 }
 
 void context::request_resolution(int width, int height, bool fullscreen) {

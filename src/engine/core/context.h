@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <glm/vec2.hpp>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,17 +28,30 @@ public:
     virtual void end_frame(float /*unscaled_dt*/) {}
 };
 
-// What the game sees of the screen. On the desktop a resolution request sets
-// the size the game renders at, never the window.
+// What the game sees of the screen: `width` x `height` is the image the game
+// renders, in the pixels every screen position is given in. On the desktop a
+// resolution request sets that size (see `render_size`) and the picture is
+// scaled up to the window, whose mode stays the player's.
 struct screen_state {
     int width = 540;
     int height = 960;
     bool fullscreen = false;
+    // The window's drawable size the picture is shown at; 0: the image's own
+    // (headless runs, tests without a window).
+    int window_width = 0;
+    int window_height = 0;
     int requested_width = 0;
     int requested_height = 0;
     bool requested_fullscreen = false;
     int resolution_requests = 0;
 };
+
+// The image size for a window of this drawable size: the requested size, but
+// never more pixels than the window has, and always the window's shape (a
+// request of another shape, such as a landscape display's for a portrait
+// window, keeps its number of pixels). The window's own size without a
+// request.
+glm::ivec2 render_size(const screen_state& s, int window_width, int window_height);
 
 // The platform services of one run: time, the shared random generator, input,
 // the preference store, the screen and the scene by name. The app owns it;

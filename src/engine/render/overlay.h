@@ -26,6 +26,8 @@ struct rect_style {
     float shadow_softness = 8;
     glm::vec2 shadow_offset{0, -4};
     blend_mode blend = blend_mode::alpha; // additive for glows and flashes; the shadow always blends
+    // Above 0, only a band this wide inside the edge is filled: a ring.
+    float outline = 0;
 };
 
 // What a screen overlay (the canvas) draws with, in drawable pixels with the

@@ -268,6 +268,13 @@ struct renderer::impl : overlay_painter {
     float time = 0;
     float unscaled_time = 0;
     int width = 1, height = 1;
+    // The picture's size and the window's, and the image it is drawn into
+    // when they differ.
+    int out_w = 1, out_h = 1;
+    bool scaling = false;
+    GLuint scaled_fbo = 0, scaled_color = 0, scaled_depth = 0;
+    int scaled_w = 0, scaled_h = 0;
+    int scaled_failed_w = 0, scaled_failed_h = 0;
 
     // Current GL state, so draws only change what differs.
     GLuint bound_program = 0;
@@ -345,6 +352,7 @@ struct renderer::impl : overlay_painter {
     ~impl() override {
         // After the window has gone its context took every GL object along.
         if (!ok || !SDL_GL_GetCurrentContext()) return;
+        release_scaled_target();
         for (auto& [m, g] : meshes)
             release(g);
         for (auto& [t, g] : textures)
@@ -811,8 +819,7 @@ struct renderer::impl : overlay_painter {
         blend_state = depth_write_state = depth_test_state = cull_state = -1;
         bound_program = 0;
         bound_unit0 = 0;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, width, height);
+        begin_picture();
         glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
         glClearColor(0.03f, 0.12f, 0.2f, 1.0f);
@@ -834,6 +841,79 @@ struct renderer::impl : overlay_painter {
             draw_background(false);
         if (world) draw_overlays(*world);
         glBindVertexArray(0);
+        end_picture();
+    }
+
+    // --- the picture's size -------------------------------------------------------
+
+    // Where the frame is shown: the window's drawable size, else the screen's.
+    glm::ivec2 output_size() const {
+        const screen_state& sc = ctx.screen;
+        if (sc.window_width > 0 && sc.window_height > 0) return {sc.window_width, sc.window_height};
+        return {std::max(1, sc.width), std::max(1, sc.height)};
+    }
+
+    // A screen smaller (or larger) than the window renders into an image of
+    // its own size, scaled to the window when the frame is done.
+    void begin_picture() {
+        const glm::ivec2 out = output_size();
+        out_w = out.x;
+        out_h = out.y;
+        scaling = (out_w != width || out_h != height) && scaled_target();
+        if (!scaling && out_w == width && out_h == height) release_scaled_target();
+        glBindFramebuffer(GL_FRAMEBUFFER, scaling ? scaled_fbo : 0);
+        // Without an image of its own the frame fills the window directly.
+        if (scaling)
+            glViewport(0, 0, width, height);
+        else
+            glViewport(0, 0, out_w, out_h);
+    }
+
+    void end_picture() {
+        if (!scaling) return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, out_w, out_h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    bool scaled_target() {
+        if (scaled_fbo && scaled_w == width && scaled_h == height) return true;
+        if (scaled_failed_w == width && scaled_failed_h == height) return false; // tried already
+        release_scaled_target();
+        glGenFramebuffers(1, &scaled_fbo);
+        glGenRenderbuffers(1, &scaled_color);
+        glGenRenderbuffers(1, &scaled_depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, scaled_color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, scaled_depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, scaled_fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaled_color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaled_depth);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            release_scaled_target();
+            scaled_failed_w = width;
+            scaled_failed_h = height;
+            log_warning("render: cannot make a ", width, "x", height,
+                        " image to scale up; drawing at the window's size instead");
+            return false;
+        }
+        scaled_w = width;
+        scaled_h = height;
+        return true;
+    }
+
+    void release_scaled_target() {
+        if (scaled_fbo) glDeleteFramebuffers(1, &scaled_fbo);
+        if (scaled_color) glDeleteRenderbuffers(1, &scaled_color);
+        if (scaled_depth) glDeleteRenderbuffers(1, &scaled_depth);
+        scaled_fbo = scaled_color = scaled_depth = 0;
+        scaled_w = scaled_h = 0;
     }
 
     // After the opaque pass the water only fills what nothing covers: the
@@ -1166,7 +1246,7 @@ struct renderer::impl : overlay_painter {
         }
         dyn_vertex v{};
         pack(v.color, style.fill);
-        v.params = {style.corner_radius, 0, 0, 0};
+        v.params = {style.corner_radius, 0, 0, std::max(0.0f, style.outline)};
         // An opaque rectangle still blends its rounded, soft edges.
         overlay_blend = style.blend == blend_mode::additive ? blend_mode::additive : blend_mode::alpha;
         overlay_quad(style.image ? style.image : &library.white(), lo, hi, style.uv, v, centre, half);
@@ -1213,8 +1293,11 @@ void renderer::render(scene* s) {
 
 bool renderer::read_pixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const {
     if (!impl_->ok) return false;
-    width = std::max(1, impl_->ctx.screen.width);
-    height = std::max(1, impl_->ctx.screen.height);
+    // The window's picture, scaled up already when the game draws smaller.
+    const glm::ivec2 out = impl_->output_size();
+    width = out.x;
+    height = out.y;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());

@@ -350,7 +350,7 @@ void local_ad_service::draw_overlay(overlay_painter& p) {
     if (!open_) return;
     const glm::vec2 screen = p.screen_size();
     const layout l = layout_for(screen);
-    const float u = l.unit, t = shown_;
+    const float u = l.unit, t = static_cast<float>(shown_);
     const screen_rect& card = l.card;
 
     p.draw_rect({0, 0, screen.x, screen.y}, {.fill = {0.01f, 0.04f, 0.08f, 0.94f}});
@@ -404,7 +404,7 @@ void local_ad_service::draw_overlay(overlay_painter& p) {
                 {card.x + 28 * u, card.y + card.height * 0.13f, card.width - 56 * u, 80 * u}, line);
 
     // The countdown: a bar that fills, and the seconds left.
-    const float done = std::min(1.0f, t / countdown_seconds);
+    const float done = static_cast<float>(std::min(1.0, shown_ / countdown_seconds));
     const screen_rect bar{card.x + 40 * u, card.y + 34 * u, card.width - 80 * u, 14 * u};
     p.draw_rect(bar, {.fill = {0.0f, 0.0f, 0.0f, 0.35f}, .corner_radius = 7 * u});
     p.draw_rect({bar.x, bar.y, bar.width * done, bar.height},

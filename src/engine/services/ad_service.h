@@ -175,7 +175,7 @@ public:
     ad_outcome outcome() const { return outcome_; }
     bool panel_open() const { return open_; }
     // Seconds the panel has been up, and the whole seconds its countdown shows.
-    float panel_time() const { return shown_; }
+    double panel_time() const { return shown_; }
     int countdown_left() const;
     bool countdown_over() const { return shown_ >= countdown_seconds; }
 
@@ -200,7 +200,7 @@ private:
     context& ctx_;
     ad_outcome outcome_;
     bool open_ = false;
-    float shown_ = 0;
+    double shown_ = 0; // summed in double: 300 frames of 1/60 s make 5 s, not a hair less
     std::string placement_;
     ad_show_listener* listener_ = nullptr;
     scene* drawn_in_ = nullptr;
@@ -215,19 +215,19 @@ public:
     struct init_answer {
         bool ok = true;
         ad_init_error error = ad_init_error::internal_error;
-        std::string message;
+        std::string message{};
     };
     struct load_answer {
         bool ok = true;
         ad_load_error error = ad_load_error::no_fill;
-        std::string message;
+        std::string message{};
     };
     struct show_answer {
         enum class kind : std::uint8_t { failure, start_only, complete } what = kind::complete;
         ad_show_completion completion = ad_show_completion::completed;
         ad_show_error error = ad_show_error::internal_error;
-        std::string message;
-        std::string placement; // empty: the shown one
+        std::string message{};
+        std::string placement{}; // empty: the shown one
     };
 
     scripted_ad_service() = default;

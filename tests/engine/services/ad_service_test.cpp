@@ -202,7 +202,7 @@ TEST(local_ad_service, closing_before_the_end_skips_after_it_completes_and_the_k
         ad_scene f;
         f.ready();
         f.svc->show("rewarded-local", &f.l);
-        f.frames(wait ? 301 : 299);
+        f.frames(wait ? 299 : 298); // the press comes in the panel's 300th or 299th frame
         const int updates = f.game->updates;
         f.press(engine::key::enter);
         EXPECT_FALSE(f.svc->panel_open());

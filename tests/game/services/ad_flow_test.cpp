@@ -49,10 +49,12 @@ struct ad_flow {
                     local = &engine::install_ads(gf.ctx, std::make_unique<engine::local_ad_service>(
                                                              gf.ctx, engine::ad_outcome::panel));
                 }
-                sent = &engine::install_analytics(gf.ctx, std::make_unique<engine::memory_analytics_service>());
+                sent =
+                    &engine::install_analytics(gf.ctx, std::make_unique<engine::memory_analytics_service>());
                 gf.g->ANALYT = &gf.GAME->add_component<game::analytic>();
 
-                gf.ctx.set_service(std::make_unique<engine::audio_engine>(gf.ctx, engine::audio_backend::silent));
+                gf.ctx.set_service(
+                    std::make_unique<engine::audio_engine>(gf.ctx, engine::audio_backend::silent));
                 engine::scene_object& audio_obj = s.create("AUDIO");
                 auto& audio = audio_obj.add_component<game::audio>();
                 sound = &s.create("sfx", &audio_obj.transform()).add_component<engine::audio_source>();
@@ -115,7 +117,8 @@ TEST(ad_controller, a_completed_advertisement_ticks_restores_the_audio_and_rewar
     a.request();
     EXPECT_EQ(a.ad_starts(), 1);
     ASSERT_EQ(a.sent->events.size(), 1u);
-    EXPECT_EQ(a.sent->events[0].parameters[0], (std::pair<std::string, std::string>{"reason", "coins for AD"}));
+    EXPECT_EQ(a.sent->events[0].parameters[0],
+              (std::pair<std::string, std::string>{"reason", "coins for AD"}));
     EXPECT_EQ(a.AD->last_ID, "coins for AD");
     EXPECT_TRUE(a.AD->busy());
     EXPECT_EQ(a.glyph->text, waiting);

@@ -6,6 +6,7 @@
 #include "engine/core/state_digest.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/services/ad_service.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_text.h"
 #include "game/core/G.h"
 #include "game/services/ad_controller.h"

@@ -362,8 +362,10 @@ void local_ad_service::draw_overlay(overlay_painter& p) {
 
     // The little scene on the card: water light, rising bubbles, the boat
     // rocking under its dome, coins winking.
-    const screen_rect water{card.x + 24 * u, card.y + card.height * 0.42f, card.width - 48 * u,
-                            card.height * 0.5f};
+    // From the bottom up: the countdown bar and its words, two lines, the
+    // title, then the little scene; the label at the top.
+    const screen_rect water{card.x + 24 * u, card.y + 290 * u, card.width - 48 * u,
+                            std::max(0.0f, card.height - 360 * u)};
     p.draw_rect(water, {.fill = {0.10f, 0.45f, 0.60f, 1.0f}, .corner_radius = 24 * u});
     p.set_clip(water);
     for (int i = 0; i < 9; ++i) {
@@ -397,26 +399,25 @@ void local_ad_service::draw_overlay(overlay_painter& p) {
     p.set_transform(glm::mat4(1.0f));
     p.set_clip({});
 
-    text_style title{.font_size = 60 * u};
-    p.draw_text("Whisker Deep", {card.x, card.y + card.height * 0.27f, card.width, 70 * u}, title);
-    text_style line{.font_size = 26 * u, .tint = {0.85f, 0.95f, 1.0f, 1.0f}, .wrap = true};
-    p.draw_text("A cat, a round boat and the whole deep blue.\nPush left, push right, keep the dome whole.",
-                {card.x + 28 * u, card.y + card.height * 0.13f, card.width - 56 * u, 80 * u}, line);
+    p.draw_text("Whisker Deep", {card.x, card.y + 214 * u, card.width, 60 * u}, {.font_size = 46 * u});
+    text_style line{.font_size = 19 * u, .tint = {0.85f, 0.95f, 1.0f, 1.0f}, .wrap = true};
+    p.draw_text("A cat, a round boat, the deep blue.\nPush left and right. Mind the dome!",
+                {card.x + 12 * u, card.y + 112 * u, card.width - 24 * u, 90 * u}, line);
 
     // The countdown: a bar that fills, and the seconds left.
     const float done = static_cast<float>(std::min(1.0, shown_ / countdown_seconds));
-    const screen_rect bar{card.x + 40 * u, card.y + 34 * u, card.width - 80 * u, 14 * u};
-    p.draw_rect(bar, {.fill = {0.0f, 0.0f, 0.0f, 0.35f}, .corner_radius = 7 * u});
+    const screen_rect bar{card.x + 40 * u, card.y + 32 * u, card.width - 80 * u, 12 * u};
+    p.draw_rect(bar, {.fill = {0.0f, 0.0f, 0.0f, 0.35f}, .corner_radius = 6 * u});
     p.draw_rect({bar.x, bar.y, bar.width * done, bar.height},
-                {.fill = {1.0f, 0.81f, 0.19f, 1.0f}, .corner_radius = 7 * u});
+                {.fill = {1.0f, 0.81f, 0.19f, 1.0f}, .corner_radius = 6 * u});
     char text[48];
     if (countdown_over())
         std::snprintf(text, sizeof text, "Reward earned \u03A5");
     else
         std::snprintf(text, sizeof text, "Reward in %d", countdown_left());
-    p.draw_text(text, {card.x, bar.y + bar.height + 8 * u, card.width, 40 * u}, {.font_size = 28 * u});
-    p.draw_text("\u039E Advertisement", {card.x, card.y + card.height - 56 * u, card.width, 40 * u},
-                {.font_size = 24 * u, .tint = {0.85f, 0.95f, 1.0f, 0.8f}});
+    p.draw_text(text, {card.x, bar.y + bar.height + 10 * u, card.width, 40 * u}, {.font_size = 24 * u});
+    p.draw_text("\u039E Advertisement", {card.x, card.y + card.height - 54 * u, card.width, 40 * u},
+                {.font_size = 20 * u, .tint = {0.85f, 0.95f, 1.0f, 0.8f}});
 
     const screen_rect& b = l.close_button;
     const bool ready = countdown_over();

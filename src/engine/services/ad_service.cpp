@@ -286,29 +286,25 @@ void local_ad_service::close_panel(bool watched) {
     log_info("ads: the advertisement panel closes after ", shown_, " s, ", watched ? "watched" : "skipped");
 }
 
+// Asked again each frame while open: a scene loaded meanwhile has a render
+// world of its own, which has never heard of the panel.
 void local_ad_service::attach_to_scene() {
     scene* s = ctx_.current_scene();
-    if (s == drawn_in_) return;
-    drawn_in_ = s;
     if (!s) return;
     render_world& world = s->system<render_world>();
     auto layers = world.overlays();
     if (std::find(layers.begin(), layers.end(), this) == layers.end()) world.add(*this);
 }
 
+// A scene left behind took its render world, and our place in it, along.
 void local_ad_service::detach_from_scene() {
-    // A scene loaded since took its render world (and our place in it) along.
-    if (drawn_in_ && drawn_in_ == ctx_.current_scene())
-        if (render_world* world = drawn_in_->find_system<render_world>()) world->remove(*this);
-    drawn_in_ = nullptr;
+    if (scene* s = ctx_.current_scene())
+        if (render_world* world = s->find_system<render_world>()) world->remove(*this);
 }
 
 void local_ad_service::begin_frame(float unscaled_dt) {
     if (open_) {
-        if (ctx_.current_scene() != drawn_in_) {
-            drawn_in_ = nullptr;
-            attach_to_scene();
-        }
+        attach_to_scene();
         shown_ += std::clamp(unscaled_dt, 0.0f, ctx_.time.maximum_delta_time);
         const input_state& in = ctx_.input;
         bool close = in.went_down(key::enter) || in.went_down(key::space) || in.went_down(key::escape) ||

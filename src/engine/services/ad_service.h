@@ -203,7 +203,6 @@ private:
     double shown_ = 0; // summed in double: 300 frames of 1/60 s make 5 s, not a hair less
     std::string placement_;
     ad_show_listener* listener_ = nullptr;
-    scene* drawn_in_ = nullptr;
 };
 
 // A service that answers as a test says. Each call takes the next answer

@@ -286,6 +286,19 @@ TEST(local_ad_service, draws_over_every_canvas_while_open_only) {
     EXPECT_TRUE(world.overlays().empty());
 }
 
+TEST(local_ad_service, follows_a_scene_loaded_while_it_is_open) {
+    ad_scene f;
+    f.ready();
+    f.svc->show("rewarded-local", &f.l);
+    f.ctx.register_scene("other", [](engine::scene&) {});
+    ASSERT_TRUE(f.ctx.load_scene("other"));
+    f.frames(1);
+    auto& world = f.ctx.current_scene()->system<engine::render_world>();
+    ASSERT_EQ(world.overlays().size(), 1u);
+    f.press(engine::key::escape);
+    EXPECT_TRUE(world.overlays().empty());
+}
+
 TEST(local_ad_service, a_forgotten_listener_hears_nothing) {
     ad_scene f;
     f.ready();

@@ -212,6 +212,7 @@ int run_replay(const launch_options& options, const app_description& description
     context ctx(preference_store::open_in_memory());
     ctx.headless = true;
     ctx.audio_disabled = true;
+    ctx.ad_answers = options.ad_answers;
     replay::restore(rec.start, ctx);
     if (const int level = start_level_of(description, ctx); level != rec.start.level) {
         log_error("replay: ", options.replay_path.string(),
@@ -328,6 +329,7 @@ int run_app(const launch_options& options, const app_description& description) {
     if (!options.read_only) ctx.data_dir = data_dir;
     ctx.headless = options.headless;
     ctx.audio_disabled = options.headless || options.no_audio;
+    ctx.ad_answers = options.ad_answers;
     ctx.screen.width = options.window_width;
     ctx.screen.height = options.window_height;
     ctx.screen.fullscreen = options.fullscreen;

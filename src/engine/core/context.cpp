@@ -98,15 +98,28 @@ void context::run_frame(double real_elapsed, const std::function<void()>& render
     input.begin_frame();
     if (input_source_) input_source_->poll(input, time.frame_count + 1);
 
+    const bool held = game_clock_held();
     float real = static_cast<float>(std::max(0.0, real_elapsed));
     time.unscaled_delta_time = real;
-    time.delta_time = std::min(real, time.maximum_delta_time) * time.time_scale;
+    time.delta_time = held ? 0.0f : std::min(real, time.maximum_delta_time) * time.time_scale;
     time.time += time.delta_time;
     time.unscaled_time += real;
     ++time.frame_count;
 
-    if (scene* s = scene_.get()) {
-        s->tasks().set_clock(time.time, time.frame_count);
+    if (scene_) scene_->tasks().set_clock(time.time, time.frame_count);
+    for (std::size_t i = 0; i < services_.size(); ++i)
+        services_[i]->begin_frame(time.unscaled_delta_time);
+
+    // Callbacks cannot swap the scene: a load asked for in a frame waits for its end.
+    scene* s = scene_.get();
+    if (s && held) {
+        if (render) {
+            s->poses().begin_draw(fixed_step_fraction());
+            render();
+            s->poses().end_draw();
+        }
+        s->flush_destroys();
+    } else if (s) {
         s->run_starts();
         s->begin_frame_systems();
 
@@ -133,6 +146,12 @@ void context::run_frame(double real_elapsed, const std::function<void()>& render
         name.swap(pending_load_);
         load_scene(name);
     }
+}
+
+bool context::game_clock_held() const {
+    for (const auto& s : services_)
+        if (s->holds_game_clock()) return true;
+    return false;
 }
 
 void context::set_focus(bool focused) {

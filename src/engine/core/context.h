@@ -4,6 +4,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/services/ad_outcome.h"
 
 #include <filesystem>
 #include <functional>
@@ -24,8 +25,16 @@ class preference_store;
 class context_service {
 public:
     virtual ~context_service() = default;
+    // Once at the start of every frame, after the input is polled and the
+    // clocks are set, before any tick, with the real (unscaled) frame time.
+    virtual void begin_frame(float /*unscaled_dt*/) {}
     // Once at the end of every frame, with the real (unscaled) frame time.
     virtual void end_frame(float /*unscaled_dt*/) {}
+    // True while the service has the whole screen (an advertisement): asked
+    // before each frame, and for that frame the game clock stands still and
+    // the scene gets no ticks, only its drawing, as if the game were in the
+    // background.
+    virtual bool holds_game_clock() const { return false; }
 };
 
 // What the game sees of the screen: `width` x `height` is the image the game
@@ -72,7 +81,8 @@ public:
     layer_table layers;
     std::filesystem::path data_dir;
     bool headless = true;
-    bool audio_disabled = false; // headless runs and --no-audio use the silent backend
+    bool audio_disabled = false;               // headless runs and --no-audio use the silent backend
+    ad_outcome ad_answers = ad_outcome::panel; // how the local advertisement service answers
 
     preference_store& prefs() { return *prefs_; }
 
@@ -150,6 +160,7 @@ private:
     bool quit_requested_ = false;
 
     void run_fixed_steps(scene& s);
+    bool game_clock_held() const;
 };
 
 } // namespace engine

@@ -183,4 +183,21 @@ TEST_F(Dialogs, APlainDialogWithoutCallbacksClosesOnEitherButton) {
     EXPECT_FALSE(d.open());
 }
 
+TEST_F(Dialogs, AnAnswerThatOpensTheNextDialogRunsToItsEnd) {
+    // The answer's captures outlive the list it came from, which the next
+    // dialog replaces while the answer still runs.
+    const std::string note(200, 'n');
+    std::string seen;
+    d.dialog->show("First?", "a", "b",
+                   [this, note, &seen] {
+                       d.dialog->show("Second?", "c", "d", {}, {});
+                       seen = note;
+                   },
+                   {});
+    d.dialog->press_yes();
+    EXPECT_EQ(seen, note);
+    EXPECT_TRUE(d.open());
+    EXPECT_EQ(d.message(), "Second?");
+}
+
 } // namespace

@@ -55,6 +55,23 @@ TEST(SaveStars, EachNewDigitPulsesAndTicksOneFrameLater) {
     EXPECT_LT(o.pulse->phase, 0.1f); // started over
 }
 
+TEST(SaveStars, ADigitHalfwayRoundsToEven) {
+    struct row {
+        float at;
+        const char* shown;
+    };
+    // Each timer lands exactly on the half after one 1/64 s frame.
+    for (const row& c : {row{2.5f, "2"}, row{1.5f, "2"}, row{0.5f, "0"}}) {
+        SCOPED_TRACE(c.at);
+        offer_rig o;
+        o.show_offer();
+        o.offer->timer = c.at + 1.0f / 64.0f;
+        o.frames(1);
+        ASSERT_EQ(o.offer->timer, c.at);
+        EXPECT_EQ(o.digit(), c.shown);
+    }
+}
+
 TEST(SaveStars, ATapInTheFirstThirdOfASecondIsIgnoredAndALaterOneAccepted) {
     struct row {
         int frames;

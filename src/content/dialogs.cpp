@@ -26,13 +26,13 @@ constexpr const char* store_link = "https://play.google.com/store/apps/details?i
 constexpr engine::color near_white{0.97f, 0.98f, 1.0f, 1.0f};
 constexpr engine::color soft_shadow{0.0f, 0.03f, 0.08f, 0.45f};
 constexpr engine::color backdrop{0.01f, 0.04f, 0.09f, 0.62f};
-constexpr engine::color card_blue{0.07f, 0.21f, 0.33f, 0.97f};
+constexpr engine::color card_blue{0.07f, 0.21f, 0.33f, 1.0f};
 constexpr engine::color cross_red{0.86f, 0.34f, 0.31f, 1.0f};
 constexpr engine::color tick_green{0.27f, 0.72f, 0.45f, 1.0f};
 // The offer's background: gold when the coins pay for it, violet when it
 // takes an advertisement.
-constexpr engine::color offer_coin{0.86f, 0.6f, 0.14f, 0.96f};
-constexpr engine::color offer_ad{0.45f, 0.3f, 0.78f, 0.96f};
+constexpr engine::color offer_coin{0.86f, 0.6f, 0.14f, 1.0f};
+constexpr engine::color offer_ad{0.45f, 0.3f, 0.78f, 1.0f};
 
 engine::rect_transform& place(engine::scene_object& o, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos,
                               glm::vec2 size) {

@@ -2,6 +2,7 @@
 
 #include "engine/app/instance_lock.h"
 #include "engine/app/replay.h"
+#include "engine/app/sdl_url_service.h"
 #include "engine/app/sdl_window.h"
 #include "engine/core/context.h"
 #include "engine/core/json_writer.h"
@@ -365,6 +366,10 @@ int run_app(const launch_options& options, const app_description& description) {
         }
         window.set_script(ctx.current_input_source());
         ctx.set_input_source(&window);
+        // Only a player's run opens links in the browser; headless, scripted
+        // and driven runs (tests, tours, the autopilot) record them instead.
+        if (options.input_script.empty() && !driver)
+            install_url_opener(ctx, std::make_unique<sdl_url_service>(ctx));
         // The renderer needs the window's GL context, so it comes after it.
         renderer& gfx = ctx.set_service(std::make_unique<renderer>(ctx));
         if (!gfx.ok()) return 1; // it has said why

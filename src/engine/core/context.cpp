@@ -2,7 +2,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/core/text_escape.h"
 #include "engine/prefs/preference_store.h"
+#include "engine/services/url_service.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,6 +180,15 @@ void context::request_resolution(int width, int height, bool fullscreen) {
     ++screen.resolution_requests;
     log_info("screen: resolution ", width, "x", height, fullscreen ? " full screen" : " windowed",
              " requested");
+}
+
+bool context::open_url(std::string_view url) {
+    if (!is_web_url(url)) {
+        log_warning("link: refused to open ", quote_text(url, escape_style::json),
+                    ": only http and https links are opened");
+        return false;
+    }
+    return url_opener(*this).open(url);
 }
 
 } // namespace engine

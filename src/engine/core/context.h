@@ -142,6 +142,10 @@ public:
     }
 
     void request_resolution(int width, int height, bool fullscreen);
+    // Hands a web link (http or https only) to the installed link service:
+    // the desktop's browser in the windowed app, a recording one elsewhere.
+    // Any other text is refused with a log line. False when nothing opened.
+    bool open_url(std::string_view url);
     void quit() { quit_requested_ = true; }
     bool quit_requested() const { return quit_requested_; }
 

@@ -81,7 +81,7 @@ constexpr engine::color coin_gold{1.0f, 0xCF / 255.0f, 0x31 / 255.0f, 1.0f};
 constexpr engine::color reef_teal{0.12f, 0.62f, 0.66f, 1.0f};
 constexpr engine::color deep_violet{0.42f, 0.3f, 0.72f, 1.0f};
 constexpr engine::color slate{0.16f, 0.24f, 0.34f, 1.0f};
-constexpr const char* coin_after = " <color=#FFCF31>\u03D5</color>";
+constexpr engine::color warm_coral{0.9f, 0.42f, 0.3f, 1.0f};
 
 // A rounded button with a soft shadow under it.
 engine::ui_button& rounded_button(engine::scene& s, engine::transform& parent, const char* name,
@@ -142,11 +142,9 @@ engine::scene_object& modal(engine::scene& s, engine::transform* canvas, const c
 // place (exactly one of them is on in the menu state), the shop the right.
 void build_menu_buttons(engine::scene& s, game::menu& m, engine::transform& root) {
     engine::ui_button& coin_skip =
-        rounded_button(s, root, "skip_coin", {0.3f, 0}, {0, 150}, {380, 190}, coin_gold);
-    label(s, coin_skip, "word", "SKIP", 60, 0.45f, 1).color = deep_water;
+        rounded_button(s, root, "skip_coin", {0.3f, 0}, {0, 150}, {380, 190}, warm_coral);
+    label(s, coin_skip, "word", "SKIP", 60, 0.45f, 1);
     m.skip_coinTXT = &label(s, coin_skip, "price", "", 46, 0.05f, 0.5f);
-    m.skip_coinTXT->color = deep_water;
-    m.skip_coinTXT->shadow_color = {0, 0, 0, 0};
     coin_skip.on_click.add(m, [](game::menu& menu) { menu.request_skip_lvl(true); });
     slides_away(coin_skip);
     m.skip_coinBTN = &coin_skip;
@@ -161,7 +159,7 @@ void build_menu_buttons(engine::scene& s, game::menu& m, engine::transform& root
 
     engine::ui_button& shop = rounded_button(s, root, "shop", {0.7f, 0}, {0, 150}, {380, 190}, reef_teal);
     label(s, shop, "word", "SHOP", 66);
-    shop.key_hint = "S"; // the shop reads the key itself
+    shop.key_hint.assign(1, 'S'); // the shop reads the key itself
     shop.on_click.add(m, [](game::menu& menu) { menu.set_shop_mode(true); });
     slides_away(shop);
     m.shopBTN = &shop;

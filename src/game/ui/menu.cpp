@@ -404,6 +404,10 @@ void menu::request_skip_lvl(bool for_coins) {
 void menu::press_add_coin() {
     ad_controller* ad = G::AME ? G::AME->AD.get() : nullptr;
     if (!ad) return;
+    // The button sits in the settings panel, which stops the clock; the
+    // advertisement flow waits on game time and turns a paused request
+    // down, so the panel closes first and the game runs under the holder.
+    if (setsGO && setsGO->active_self()) setsGO_active(false);
     ad->show("coins for AD", [] {
         G* g = G::AME.get();
         if (!g) return;

@@ -345,6 +345,13 @@ TEST_F(MenuPanels, WithoutItsOwnFieldOfViewTheMenuLeavesTheCameraAlone) {
     EXPECT_EQ(cam->field_of_view, 25.09f);
 }
 
+TEST_F(MenuPanels, CoinsForAnAdvertisementCloseTheSettingsSoTheClockRunsForTheAdvertisement) {
+    ui->setsGO_active(true);
+    ui->press_add_coin();
+    EXPECT_FALSE(settings_open());
+    EXPECT_EQ(time_scale(), 1.0f);
+}
+
 TEST_F(MenuPanels, TheCoinSkipNeverTakesTheCoinsBelowZero) {
     // Level 10 costs 100.
     pl().coins.count = 99;

@@ -444,7 +444,12 @@ int run_app(const launch_options& options, const app_description& description) {
                          .count());
         if (recording.is_open() && ctx.time.frame_count % replay::hash_interval == 0)
             recording.hash(ctx.time.frame_count);
-        if (window.closed()) break;
+        // Closing the window quits as the game's own exit does, so the game
+        // keeps on the way out what it keeps then.
+        if (window.closed()) {
+            ctx.quit();
+            break;
+        }
         if (!window.paced_by_vsync()) limit_frame_rate(start, ctx.time.target_frame_rate);
     }
     // A run that ended early (quit, closed window) still leaves its picture.

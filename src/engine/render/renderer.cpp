@@ -1191,8 +1191,8 @@ struct renderer::impl : overlay_painter {
     // The pixel box a local rectangle covers under the overlay's transform.
     screen_rect pixel_box(const screen_rect& r) const {
         glm::vec2 lo{1e30f}, hi{-1e30f};
-        for (glm::vec2 c : {glm::vec2{r.x, r.y}, glm::vec2{r.x + r.width, r.y}, glm::vec2{r.x, r.y + r.height},
-                            glm::vec2{r.x + r.width, r.y + r.height}}) {
+        for (glm::vec2 c : {glm::vec2{r.x, r.y}, glm::vec2{r.x + r.width, r.y},
+                            glm::vec2{r.x, r.y + r.height}, glm::vec2{r.x + r.width, r.y + r.height}}) {
             glm::vec2 p{to_screen(c)};
             lo = glm::min(lo, p);
             hi = glm::max(hi, p);
@@ -1208,7 +1208,8 @@ struct renderer::impl : overlay_painter {
 
     void draw_meshes(std::span<const overlay_mesh> meshes, const overlay_view& v) override {
         if (meshes.empty()) return;
-        screen_rect box = intersect(pixel_box(v.area), {0, 0, static_cast<float>(width), static_cast<float>(height)});
+        screen_rect box =
+            intersect(pixel_box(v.area), {0, 0, static_cast<float>(width), static_cast<float>(height)});
         if (v.clip.width > 0 && v.clip.height > 0) box = intersect(box, pixel_box(v.clip));
         if (clip_on) box = intersect(box, clip_rect);
         // Whole pixels, growing outward, so the cut never eats into the view.
@@ -1268,9 +1269,11 @@ struct renderer::impl : overlay_painter {
             const overlay_mesh& m = ui_meshes[pass.first + i];
             const material& mat = m.mat ? *m.mat : library.default_lit();
             if (!mat.is_transparent()) continue;
-            const glm::vec3 centre = glm::vec3(m.model * glm::vec4(m.geometry->local_bounds().center(), 1.0f));
+            const glm::vec3 centre =
+                glm::vec3(m.model * glm::vec4(m.geometry->local_bounds().center(), 1.0f));
             const float far = glm::length(centre - pass.eye);
-            ui_order.emplace_back(static_cast<float>(m.sorting_order) * 1e6f - far, static_cast<std::uint32_t>(i));
+            ui_order.emplace_back(static_cast<float>(m.sorting_order) * 1e6f - far,
+                                  static_cast<std::uint32_t>(i));
         }
         std::stable_sort(ui_order.begin() + static_cast<std::ptrdiff_t>(opaque), ui_order.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -262,6 +262,22 @@ void shop_line::awake() {
     ui_ = &owner_scene().system<engine::ui_input>();
 }
 
+void shop_line::on_enable() {
+    // The shop sets the line's place through its transform when it opens,
+    // which may be before the line was ever laid out; the layout would then
+    // put it back where its anchored position says. Take it in first; from
+    // then on the layout takes transform moves in itself.
+    if (shown_before_) return;
+    shown_before_ = true;
+    engine::rect_transform* l = line.get();
+    const engine::rect_transform* parent = l ? l->parent_rect() : nullptr;
+    if (!parent) return;
+    const glm::vec2 anchor_point =
+        (l->anchor_min + (l->anchor_max - l->anchor_min) * l->pivot - parent->pivot) * parent->size();
+    const engine::vec3 p = l->transform().local_position();
+    l->anchored_position = glm::vec2(p.x, p.y) - anchor_point;
+}
+
 void shop_line::scroll_range(float& lo, float& hi) const {
     const engine::rect_transform* l = line.get();
     const engine::rect_transform* v = viewport.get();

@@ -51,6 +51,7 @@ public:
     float follow_rate = 14; // how fast the line eases to a focused slot
 
     void awake() override;
+    void on_enable() override;
     void late_update() override;
     void remap(const engine::ref_remapper& r) override {
         r(line);
@@ -67,6 +68,7 @@ private:
 
     engine::ui_input* ui_ = nullptr;
     int laid_out_count_ = -1;
+    bool shown_before_ = false;
     bool pressing_ = false;
     bool dragging_ = false;
     float press_x_ = 0;

@@ -168,6 +168,10 @@ std::function<void()> shop_ad_reward(slot_item* target) {
     };
 }
 
+void slot_item::awake() {
+    if (BTN) BTN->on_click.add(*this, [](slot_item& slot) { slot.press_this(); });
+}
+
 void slot_item::update() {
     engine::scene_object* shown = newGO.get();
     if (!shown || turn_speed == 0) return;

@@ -48,6 +48,9 @@ public:
     engine::scene_object* model() const { return newGO.get(); }
     bool worn() const;
 
+    // Binds the slot's button to `press_this`: each copy of the template
+    // binds its own.
+    void awake() override;
     void update() override;
     void remap(const engine::ref_remapper& r) override;
 

@@ -3,6 +3,8 @@
 #include "../run_fixture.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_image.h"
+#include "engine/ui/ui_input.h"
+#include "game/ui/shop_keys.h"
 #include "game/ui/slot_item.h"
 
 #include <gtest/gtest.h>
@@ -426,6 +428,105 @@ TEST_F(Shop, TheCameraZoomsOnTheCatWithTheBlend) {
     ui->set_cam_fov = true;
     ui->set_shop_cam();
     EXPECT_NEAR(cam.field_of_view, 1920.0f / 1080.0f * 12.316f, 1e-3);
+}
+
+} // namespace
+
+namespace {
+
+// Taps the queued keys one after another, one frame down, one frame up.
+struct key_taps : engine::input_source {
+    std::vector<engine::key> queue;
+    engine::key down = engine::key::count;
+    void poll(engine::input_state& in, std::int64_t) override {
+        if (down != engine::key::count) {
+            in.release(down);
+            down = engine::key::count;
+            return;
+        }
+        if (queue.empty()) return;
+        down = queue.front();
+        queue.erase(queue.begin());
+        in.press(down);
+    }
+};
+
+struct ShopKeys : Shop {
+    key_taps keys;
+    engine::ui_input* focus = nullptr;
+
+    void start_keys() {
+        launch();
+        r->ui->object().add_component<game::shop_keys>();
+        r->ctx().set_input_source(&keys);
+        focus = &r->fixture->scene().system<engine::ui_input>();
+        pl().restart_world(false, false, false);
+        r->frames(2);
+    }
+    void tap(engine::key k) {
+        keys.queue.push_back(k);
+        r->frames(2);
+    }
+    std::string focused() {
+        for (auto& s : ui->slot_items)
+            if (s->BTN.get() == focus->focused()) return s->ITEM->object().name();
+        return "";
+    }
+};
+
+TEST_F(ShopKeys, SOpensTheShopOnlyInTheMenuState) {
+    start_keys();
+    ASSERT_TRUE(ui->show_menu_btns);
+    ui->setsGO->set_active(true);
+    tap(engine::key::s);
+    EXPECT_FALSE(ui->shop_mode) << "not over the settings panel";
+    ui->setsGO->set_active(false);
+    r->cat->start_playing = true;
+    ui->update_menu_btns();
+    tap(engine::key::s);
+    EXPECT_FALSE(ui->shop_mode) << "not during a run";
+    r->cat->start_playing = false;
+    ui->update_menu_btns();
+    tap(engine::key::s);
+    EXPECT_TRUE(ui->shop_mode);
+}
+
+TEST_F(ShopKeys, TheArrowsWalkTheLinesAndBBuysThePreviewedItem) {
+    start_keys();
+    ui->set_shop_mode(true);
+    tap(engine::key::left);
+    EXPECT_EQ(focused(), "head_none") << "the first arrow finds the worn head";
+    tap(engine::key::left);
+    EXPECT_EQ(focused(), "head_none") << "the line's start holds";
+    for (int i = 0; i < 3; ++i)
+        tap(engine::key::right);
+    EXPECT_EQ(focused(), "head_gold");
+    tap(engine::key::right);
+    EXPECT_EQ(focused(), "head_gold") << "and its end";
+    tap(engine::key::down);
+    EXPECT_EQ(focused(), "body_scarf") << "the place is kept, clamped to the shorter line";
+    tap(engine::key::down);
+    EXPECT_EQ(focused(), "boat_duck");
+    tap(engine::key::down);
+    EXPECT_EQ(focused(), "boat_duck");
+    tap(engine::key::up);
+    tap(engine::key::up);
+    EXPECT_EQ(focused(), "head_cap");
+
+    pl().coins.count = 150;
+    tap(engine::key::b);
+    EXPECT_EQ(pl().coins.count, 150) << "B with nothing previewed";
+    tap(engine::key::enter);
+    EXPECT_EQ(ui->selected_slot.get(), &slot("head_cap"));
+    tap(engine::key::b);
+    EXPECT_TRUE(item("head_cap").purchased);
+    EXPECT_EQ(pl().coins.count, 50);
+    EXPECT_EQ(pl().head.get(), &item("head_cap"));
+    // W offers nothing for an owned item; the keys do nothing out of the shop.
+    tap(engine::key::w);
+    ui->set_shop_mode(false);
+    tap(engine::key::right);
+    EXPECT_EQ(focused(), "head_cap");
 }
 
 } // namespace

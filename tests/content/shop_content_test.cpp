@@ -6,9 +6,11 @@
 #include "engine/core/scene_object.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_focus_scope.h"
+#include "engine/ui/ui_input.h"
 #include "engine/ui/ui_model.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
@@ -92,3 +94,87 @@ TEST_F(ShopContent, TheShopIsAModalPanelWithItsKeysOnItsButtons) {
 }
 
 } // namespace
+
+namespace {
+
+// A finger (or the mouse) doing what the test queues, one step a frame.
+struct pointer_steps : engine::input_source {
+    struct step {
+        enum class kind { press, move, release, wheel } what;
+        glm::vec2 at{0.0f};
+        float wheel = 0;
+    };
+    std::vector<step> queue;
+    void poll(engine::input_state& in, std::int64_t) override {
+        if (queue.empty()) return;
+        const step s = queue.front();
+        queue.erase(queue.begin());
+        switch (s.what) {
+        case step::kind::press:
+            in.pointer_press(s.at);
+            break;
+        case step::kind::move:
+            in.pointer_move(s.at);
+            break;
+        case step::kind::release:
+            in.pointer_release(s.at);
+            break;
+        case step::kind::wheel:
+            in.pointer_move(s.at);
+            in.add_wheel(s.wheel);
+            break;
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ShopContent, ALineScrollsByDragAndWheelAndADragTapsNoSlot) {
+    pointer_steps finger;
+    ctx.set_input_source(&finger);
+    m->set_shop_mode(true);
+    for (int i = 0; i < 40; ++i)
+        ctx.run_frame(1.0 / 60);
+    engine::transform& line = m->body_line_root->transform();
+    const float start = line.local_position().x;
+    const engine::transform& row = *line.parent();
+    const float scale = g->CANVASs->scale_factor();
+    // On the third slot of the bodies' row, in pixels.
+    const glm::vec2 on = glm::vec2(row.position()) + glm::vec2(520 * scale, 0);
+    using kind = pointer_steps::step::kind;
+    finger.queue = {{kind::press, on}};
+    for (int i = 1; i <= 10; ++i)
+        finger.queue.push_back({kind::move, on - glm::vec2(20 * scale * static_cast<float>(i), 0)});
+    finger.queue.push_back({kind::release, on - glm::vec2(200 * scale, 0)});
+    for (int i = 0; i < 14; ++i)
+        ctx.run_frame(1.0 / 60);
+    EXPECT_NEAR(line.local_position().x, start - 200, 1.0f) << "the line follows the finger";
+    EXPECT_FALSE(m->selected_slot) << "letting go after a drag taps nothing";
+    for (auto& slot : m->slot_items)
+        EXPECT_TRUE(slot->BTN->enabled()) << "the slots take presses again";
+
+    finger.queue = {{kind::wheel, on, -1}};
+    ctx.run_frame(1.0 / 60);
+    ctx.run_frame(1.0 / 60);
+    EXPECT_NEAR(line.local_position().x, start - 310, 1.0f);
+    // Not past its end: the line's last slot stays 100 units in.
+    finger.queue = {{kind::wheel, on, -40}};
+    ctx.run_frame(1.0 / 60);
+    ctx.run_frame(1.0 / 60);
+    const float vw = row.object().get_component<engine::rect_transform>()->size().x;
+    EXPECT_NEAR(line.local_position().x, vw - 100 - m->body_line_root->size().x * 0.5f, 1.0f);
+
+    // A tap without a drag previews (or wears) the slot under it.
+    const engine::ui_button* under = ctx.current_scene()->system<engine::ui_input>().hit_test(on).button;
+    game::slot_item* tapped = nullptr;
+    for (auto& slot : m->slot_items)
+        if (slot->BTN.get() == under) tapped = slot.get();
+    ASSERT_TRUE(tapped);
+    finger.queue = {{kind::press, on}, {kind::release, on}};
+    for (int i = 0; i < 3; ++i)
+        ctx.run_frame(1.0 / 60);
+    if (tapped->ITEM->purchased)
+        EXPECT_EQ(g->PL->body.get(), tapped->ITEM.get());
+    else
+        EXPECT_EQ(m->selected_slot.get(), tapped);
+}

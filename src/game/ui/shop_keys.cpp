@@ -49,6 +49,8 @@ void shop_keys::update() {
     if (in.pointer_went_down()) armed_ = false;
     menu* m = the_menu();
     if (!m) return;
+    if (m->shop_mode && !was_open_) armed_ = false;
+    was_open_ = m->shop_mode;
     if (m->shop_mode)
         in_shop();
     else
@@ -83,7 +85,9 @@ void shop_keys::in_shop() {
     if (in.went_down(engine::key::down)) step_y += 1;
     if (step_x != 0 || step_y != 0) {
         int line = 0, index = 0;
-        if (!focused_slot(line, index)) {
+        // The first arrow since the shop opened (or since a pointer press)
+        // starts at home, wherever the focus system put the focus.
+        if (!armed_ || !focused_slot(line, index)) {
             focus(home());
         } else {
             if (step_y != 0) {

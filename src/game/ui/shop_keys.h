@@ -30,8 +30,9 @@ private:
     slot_item* focused_slot(int& line, int& index) const;
     slot_item* slot_at(int line, int index) const;
     int line_length(int line) const;
-    // Where the walk starts when no slot has the focus: the previewed slot,
-    // else the worn head, else the first slot.
+    // Where the walk starts (the first arrow since the shop opened or since a
+    // pointer press, or no slot focused): the previewed slot, else the worn
+    // head, else the first slot.
     slot_item* home() const;
     void focus(slot_item* slot);
 
@@ -39,6 +40,7 @@ private:
     // The focus was moved by these keys since the last pointer press, so it
     // is shown and Enter may press it.
     bool armed_ = false;
+    bool was_open_ = false;
 };
 
 } // namespace game

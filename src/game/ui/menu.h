@@ -71,6 +71,9 @@ public:
     // Off where the scene frames its camera by other means (a fit to the
     // window's shape): the menu's own field of view would fight it.
     bool set_cam_fov = true;
+    // Where `set_cam_fov` is off, the field of view the shop zooms from and
+    // back to: that fit writes it (0: `cam_fov()`).
+    float shop_base_fov = 0;
 
     void start() override;
     void update() override;

@@ -20,6 +20,7 @@
 #include "game/ui/menu.h"
 #include "game/ui/save_stars.h"
 #include "game/ui/web_link.h"
+#include "game/vessel/cat_controller.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -136,6 +137,31 @@ TEST(DialogsScene, TheOffersButtonTakesItsTapAndATapBesideItGoesToThePushControl
     st.input([](engine::input_state& in) { in.pointer_release({30, 30}); });
     st.tap(*on);
     EXPECT_TRUE(offer.get_component<game::save_stars>()->PAUSE);
+}
+
+TEST(DialogsScene, AfterAWreckWithStarsTheOfferComesAndATapBesideItEndsTheRun) {
+    stage st;
+    game::G& g = *st.g;
+    g.PL->bonus_progress = 2;
+    engine::scene_object& offer = *g.MENU->save_starsGO;
+    g.catS->add_hit();
+    g.catS->add_hit();
+    ASSERT_FALSE(g.catS->alive());
+    int frames = 0;
+    while (!offer.active_self() && frames < 120) {
+        st.frames(1);
+        ++frames;
+    }
+    ASSERT_TRUE(offer.active_self());
+    EXPECT_NEAR(frames / 60.0, 0.6, 0.03);
+    // 3.2 s after the break: past the vessel's own three seconds, held open.
+    st.frames(156);
+    EXPECT_TRUE(offer.active_self());
+    EXPECT_FALSE(g.MENU->ENDFADER->active_self());
+    st.tap({30, 30});
+    EXPECT_FALSE(offer.active_self());
+    EXPECT_TRUE(g.MENU->ENDFADER->active_self());
+    EXPECT_EQ(g.PL->save_stars_used, 0);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ void save_stars::show_digit() {
     char digits[12];
     const auto end = std::to_chars(digits, digits + sizeof digits, old_timer).ptr;
     const std::string_view shown(digits, static_cast<std::size_t>(end - digits));
-    // Written only when it changes: the text re-lays itself out on a change.
+    // Written only when the digit changes, so a steady frame leaves the text alone.
     if (timerTXT->text != shown) timerTXT->text = shown;
 }
 
@@ -88,8 +88,8 @@ void save_stars::press_this() {
     // the same frame (a click and Enter) would pay again.
     if (PAUSE && !ADMOD) return;
     const int price = pl->save_stars4coins();
-    // The offer opened with enough coins; never let a change since then
-    // drive the count below what was there.
+    // The offer opened with enough coins; should they have gone since, the
+    // payment must not drive the count below zero.
     if (!ADMOD && pl->coins.count < price) return;
     PAUSE = true;
     G* g = G::AME.get();

@@ -143,6 +143,20 @@ TEST(SaveStars, TheCoinPaymentRunsOncePerOffer) {
     EXPECT_EQ(o.pl().skip_timer, restarts + 1);
 }
 
+TEST(SaveStars, CoinsSpentSinceTheOfferOpenedAreNeverDrivenBelowZero) {
+    offer_rig o;
+    o.pl().coins.count = price;
+    o.show_offer();
+    ASSERT_FALSE(o.offer->ADMOD);
+    o.frames(30);
+    o.pl().coins.count = price - 1;
+    o.offer->press_this();
+    EXPECT_EQ(o.pl().coins.count, price - 1);
+    EXPECT_EQ(o.pl().save_stars_used, 0);
+    EXPECT_TRUE(o.showing());
+    EXPECT_FALSE(o.offer->PAUSE);
+}
+
 TEST(SaveStars, EachKeepDoublesThenTriplesThePriceUntilAFullRestart) {
     // Paid with coins, by advertisement, or one of each.
     for (const std::vector<bool>& by_ad :

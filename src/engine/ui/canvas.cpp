@@ -22,16 +22,16 @@ namespace {
 // rim outside it keeps it apart from bright water and from white buttons.
 constexpr color ring_color{1.0f, 0.74f, 0.2f, 1.0f};
 constexpr color ring_rim_color{0.03f, 0.08f, 0.16f, 0.55f};
-constexpr float ring_gap = 8; // between the button's edge and the ring, in reference units
-constexpr float ring_width = 6;
-constexpr float rim_width = 3;
+constexpr float ring_gap = 10; // between the button's edge and the ring, in reference units
+constexpr float ring_width = 10;
+constexpr float rim_width = 4;
 
 // The key badge: a dark pill at the button's top-right corner.
 constexpr color badge_color{0.07f, 0.12f, 0.22f, 0.92f};
 constexpr color badge_text_color{0.96f, 0.97f, 1.0f, 1.0f};
-constexpr float badge_height = 40;
-constexpr float badge_font_size = 26;
-constexpr float badge_char_width = 17; // about the bold font's average advance at that size
+constexpr float badge_height = 52;
+constexpr float badge_font_size = 32;
+constexpr float badge_char_width = 21; // about the bold font's average advance at that size
 
 screen_rect grown(const engine::rect& r, float by) {
     return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};

@@ -357,10 +357,16 @@ void shop_line::late_update() {
     }
     if (in.wheel() != 0 && inside && !dragging_) pos.x += in.wheel() * wheel_step;
 
-    // A slot the focus walked to comes into view.
+    // A slot the focus moves to comes into view; a drag or the wheel since
+    // leaves the line where the player put it.
     const engine::ui_button* focused = ui_ ? ui_->focused() : nullptr;
+    if (focused != last_focus_.get()) {
+        last_focus_ = focused;
+        following_ = focused && focused->transform().parent() == &t;
+    }
+    if (dragging_ || in.wheel() != 0) following_ = false;
     const engine::rect_transform* v = viewport.get();
-    if (focused && v && !dragging_ && focused->transform().parent() == &t) {
+    if (following_ && v) {
         const auto* slot = focused->object().get_component<engine::rect_transform>();
         const float w = slot ? slot->size().x : 0.0f;
         const float centre = v->transform().inverse_transform_point(focused->transform().position()).x;
@@ -370,6 +376,7 @@ void shop_line::late_update() {
         if (centre + w * 0.5f > vw - keep_in) shift = (vw - keep_in) - (centre + w * 0.5f);
         const float k = std::clamp(follow_rate * ctx().time.unscaled_delta_time, 0.0f, 1.0f);
         pos.x += shift * k;
+        if (std::abs(shift) < 0.5f) following_ = false;
     }
 
     float lo = 0, hi = 0;

@@ -7,6 +7,7 @@ namespace engine {
 class rect_transform;
 class scene;
 class scene_object;
+class ui_button;
 class ui_input;
 } // namespace engine
 namespace game {
@@ -37,7 +38,8 @@ public:
 
 // One line of slots in its viewport: lays the slots out side by side,
 // scrolls the line by dragging and by the wheel, keeps it within reach of
-// its ends, and follows the focus so a slot walked to by keys is in view. A
+// its ends, and follows the focus so a slot walked to by keys comes into
+// view (once per move of the focus, so it never fights a drag). A
 // drag takes the press from the slots, so letting go does not tap one.
 class shop_line : public engine::component_of<shop_line> {
 public:
@@ -69,6 +71,8 @@ private:
     engine::ui_input* ui_ = nullptr;
     int laid_out_count_ = -1;
     bool shown_before_ = false;
+    engine::ref<const engine::ui_button> last_focus_;
+    bool following_ = false;
     bool pressing_ = false;
     bool dragging_ = false;
     float press_x_ = 0;

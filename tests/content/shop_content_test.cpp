@@ -178,3 +178,21 @@ TEST_F(ShopContent, ALineScrollsByDragAndWheelAndADragTapsNoSlot) {
     else
         EXPECT_EQ(m->selected_slot.get(), tapped);
 }
+
+TEST_F(ShopContent, ALineBringsTheSlotTheFocusMovesToIntoView) {
+    m->set_shop_mode(true);
+    for (int i = 0; i < 30; ++i)
+        ctx.run_frame(1.0 / 60);
+    engine::transform& line = m->boat_line_root->transform();
+    const engine::transform& row = *line.parent();
+    const float vw = row.object().get_component<engine::rect_transform>()->size().x;
+    game::slot_item* last = line.child(line.child_count() - 1)->object().get_component<game::slot_item>();
+    ASSERT_TRUE(last);
+    const auto right_edge = [&] { return row.inverse_transform_point(last->transform().position()).x + 100; };
+    ASSERT_GT(right_edge(), vw) << "the last boat starts out of view";
+    ctx.current_scene()->system<engine::ui_input>().set_focus(last->BTN.get());
+    for (int i = 0; i < 60; ++i)
+        ctx.run_frame(1.0 / 60);
+    EXPECT_LE(right_edge(), vw - 23);
+    EXPECT_GE(right_edge(), vw - 40);
+}

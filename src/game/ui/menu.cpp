@@ -246,7 +246,7 @@ void menu::update() {
             set_shop_mode(false);
             break;
         case back_action::answer_dialog:
-            G::AME->DIALOG->press_no();
+            G::AME->DIALOG->back();
             break;
         case back_action::ask_exit:
             G::AME->DIALOG->show_exit();

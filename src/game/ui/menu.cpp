@@ -87,6 +87,7 @@ void menu::start() {
     set_active(exit_shop_btn.get(), false);
     for (engine::ui_button* btn : {shopBTN.get(), skip_adBTN.get(), skip_coinBTN.get()})
         if (btn) btn->set_enabled(false);
+    prepare_shop();
     fit_camera();
     shown_fps(ctx().prefs().get_int(show_fps_key, 0) == 1);
 }

@@ -1,7 +1,9 @@
 // The shop's slots, preview, buying and advertisement unlocks, on a small
 // stage with a catalogue of its own.
 #include "../run_fixture.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_focus_scope.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_input.h"
 #include "game/ui/shop_keys.h"
@@ -457,6 +459,12 @@ struct ShopKeys : Shop {
 
     void start_keys() {
         launch();
+        // The focus walks the buttons of live canvases only.
+        if (!r->ui->object().get_component<engine::rect_transform>())
+            r->ui->object().add_component<engine::rect_transform>();
+        r->ui->object().add_component<engine::canvas>();
+        // As the shop panel is: the arrows are the shop's own.
+        r->ui->object().add_component<engine::ui_focus_scope>().arrows = false;
         r->ui->object().add_component<game::shop_keys>();
         r->ctx().set_input_source(&keys);
         focus = &r->fixture->scene().system<engine::ui_input>();

@@ -169,6 +169,13 @@ TEST_F(UiFocus, UpAndDownGoToTheNearestButtonThatWayAndLeaveTheSideKeysToTheBoat
         EXPECT_EQ(focused(), r.to) << engine::key_name(r.k);
         EXPECT_FALSE(reader->saw(r.k)) << engine::key_name(r.k);
     }
+    // The d-pad holds Up and Down: it moves the focus the same way, and the
+    // button is used up with its key.
+    press(pad_button::dpad_up);
+    EXPECT_EQ(focused(), "shop");
+    EXPECT_FALSE(reader->saw(key::up));
+    EXPECT_FALSE(u.f.ctx.input.pad_went_down(pad_button::dpad_up));
+
     // Outside any panel the side keys push the boat and put the ring away;
     // they are never taken.
     for (key k : {key::left, key::right, key::a, key::d}) {

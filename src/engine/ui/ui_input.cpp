@@ -134,6 +134,12 @@ void ui_input::release(glm::vec2 at) {
     if (b && b->is_active_and_enabled() && hit_test(at).button == b) b->on_click.invoke();
 }
 
+ui_button* ui_input::looks_pressed() const {
+    if (ui_button* held = pressed_button()) return held;
+    if (scene_->ctx().time.unscaled_time < key_pressed_until_) return key_pressed_.get();
+    return nullptr;
+}
+
 ui_button* ui_input::focused() const {
     return focused_.get();
 }
@@ -309,6 +315,8 @@ void ui_input::keys(input_state& in, const ui_focus_scope* top) {
         if (space) in.consume(key::space);
         if (pad_a) in.consume_pad(pad_button::a);
         ui_button* b = focused_.get();
+        key_pressed_ = b;
+        key_pressed_until_ = scene_->ctx().time.unscaled_time + key_press_look;
         // Clicks may change the whole UI; the next frame looks at it afresh.
         b->on_click.invoke();
         return;

@@ -473,3 +473,26 @@ TEST_F(UiFocus, KeyHintsShowAsBadgesOnEnabledButtonsFocusedOrNot) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UiFocus, AButtonPressedByAKeyLooksPressedForAMoment) {
+    auto shop_width = [&] {
+        for (const painted& p : u.draw())
+            if (p.what == painted::kind::rect && p.rect.outline == 0 && p.lo.y > 250 && p.hi.y < 450 &&
+                p.hi.x - p.lo.x > 300)
+                return p.hi.x - p.lo.x;
+        return 0.0f;
+    };
+    in().set_focus(shop_btn);
+    u.frame();
+    EXPECT_NEAR(shop_width(), 400.0f, 0.01f);
+    press(key::enter);
+    ASSERT_EQ(shop, 1);
+    EXPECT_NEAR(shop_width(), 400.0f * shop_btn->pressed_scale, 0.01f);
+    EXPECT_FALSE(shop_btn->is_pressed()) << "no finger holds it";
+    u.f.frames(8); // 0.13 s
+    EXPECT_NEAR(shop_width(), 400.0f, 0.01f);
+}
+
+} // namespace

@@ -884,8 +884,14 @@ struct renderer::impl : overlay_painter {
         out_h = out.y;
         scaling = (out_w != width || out_h != height) && scaled_target();
         if (!scaling && out_w == width && out_h == height) release_scaled_target();
-        glBindFramebuffer(GL_FRAMEBUFFER, scaling ? scaled_fbo : 0);
         // Without an image of its own the frame fills the window directly.
+        bind_picture();
+    }
+
+    // Back to the frame's own target: for any pass that drew into a
+    // framebuffer of its own in the middle of the frame.
+    void bind_picture() const {
+        glBindFramebuffer(GL_FRAMEBUFFER, scaling ? scaled_fbo : 0);
         if (scaling)
             glViewport(0, 0, width, height);
         else

@@ -162,7 +162,7 @@ void canvas::draw_overlay(overlay_painter& painter) {
     const ui_input* input = owner_scene().find_system<ui_input>();
     marks m;
     if (input) {
-        m.held = input->pressed_button();
+        m.held = input->looks_pressed();
         if (input->focus_shown()) m.focused = input->focused();
     }
     draw_tree(painter, object(), to_pixels, glm::mat4(1.0f), color{1.0f}, m);

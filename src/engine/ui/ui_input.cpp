@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
+#include <typeinfo>
 
 namespace engine {
 namespace {
@@ -133,6 +134,12 @@ void ui_input::release(glm::vec2 at) {
     if (b && b->is_active_and_enabled() && hit_test(at).button == b) b->on_click.invoke();
 }
 
+ui_button* ui_input::looks_pressed() const {
+    if (ui_button* held = pressed_button()) return held;
+    if (scene_->ctx().time.unscaled_time < key_pressed_until_) return key_pressed_.get();
+    return nullptr;
+}
+
 ui_button* ui_input::focused() const {
     return focused_.get();
 }
@@ -151,14 +158,21 @@ bool ui_input::can_focus(const ui_button& b) const {
 
 void ui_input::collect(scene_object& o, canvas& on, int scope) {
     if (!o.active_in_hierarchy()) return;
-    for (const auto& c : o.components())
-        if (auto* sc = dynamic_cast<ui_focus_scope*>(c.get()); sc && sc->enabled()) {
-            scopes_.push_back(sc);
+    // Every frame over the whole UI: exact types (neither class has
+    // subclasses) are far cheaper to test than casts.
+    const std::size_t first = entries_.size();
+    for (const auto& c : o.components()) {
+        const std::type_info& type = typeid(*c);
+        if (type == typeid(ui_button)) {
+            if (c->enabled()) entries_.push_back({static_cast<ui_button*>(c.get()), &on, scope});
+        } else if (type == typeid(ui_focus_scope) && c->enabled()) {
+            scopes_.push_back(static_cast<ui_focus_scope*>(c.get()));
             scope = static_cast<int>(scopes_.size()) - 1;
         }
-    for (const auto& c : o.components())
-        if (auto* b = dynamic_cast<ui_button*>(c.get()); b && b->enabled())
-            entries_.push_back({b, &on, scope});
+    }
+    // A scope takes in the buttons beside it on its own object.
+    for (std::size_t i = first; i < entries_.size(); ++i)
+        entries_[i].scope = scope;
     for (transform* child : o.transform().children())
         collect(child->object(), on, scope);
 }
@@ -301,6 +315,8 @@ void ui_input::keys(input_state& in, const ui_focus_scope* top) {
         if (space) in.consume(key::space);
         if (pad_a) in.consume_pad(pad_button::a);
         ui_button* b = focused_.get();
+        key_pressed_ = b;
+        key_pressed_until_ = scene_->ctx().time.unscaled_time + key_press_look;
         // Clicks may change the whole UI; the next frame looks at it afresh.
         b->on_click.invoke();
         return;

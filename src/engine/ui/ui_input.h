@@ -61,6 +61,9 @@ public:
     // The button holding the finger that went down on it, while the finger
     // is still over it (its pressed look); none otherwise.
     ui_button* pressed_button() const { return over_ ? pressed_.get() : nullptr; }
+    // The button drawn pressed: the held one, else one a key pressed in the
+    // last moment (a key's press would otherwise leave no trace on screen).
+    ui_button* looks_pressed() const;
 
     // The button keys and the pad act on; none when nothing has the focus.
     ui_button* focused() const;
@@ -119,15 +122,18 @@ private:
     ref<ui_button> pressed_;        // the button the current press went down on
     ref<ui_button> focused_;
     bool shown_ = false;
-    bool had_focus_ = false;              // a focus was set, so losing it (a destroy) moves it on
-    glm::vec2 focus_centre_{0.0f};        // where the focus was last seen, for the nearest button
-    std::vector<focus_entry> entries_;    // this frame's, in drawing order
-    std::vector<ui_focus_scope*> scopes_; // this frame's active scopes, in drawing order
-    ref<ui_focus_scope> top_;             // the topmost scope last frame
-    bool had_top_ = false;                // whether there was one
-    std::vector<scope_memory> memory_;    // per scope still open
-    ref<ui_button> unscoped_focus_;       // the focus before the first scope opened
-    bool laid_out_ = false;               // this frame, for hit tests and centres
+    bool had_focus_ = false; // a focus was set, so losing it (a destroy) moves it on
+    ref<ui_button> key_pressed_;
+    double key_pressed_until_ = 0;                 // unscaled clock: the look shows in a pause too
+    static constexpr double key_press_look = 0.12; // seconds
+    glm::vec2 focus_centre_{0.0f};                 // where the focus was last seen, for the nearest button
+    std::vector<focus_entry> entries_;             // this frame's, in drawing order
+    std::vector<ui_focus_scope*> scopes_;          // this frame's active scopes, in drawing order
+    ref<ui_focus_scope> top_;                      // the topmost scope last frame
+    bool had_top_ = false;                         // whether there was one
+    std::vector<scope_memory> memory_;             // per scope still open
+    ref<ui_button> unscoped_focus_;                // the focus before the first scope opened
+    bool laid_out_ = false;                        // this frame, for hit tests and centres
     bool over_ = false;
     bool unclaimed_ = false;
     bool claimed_ = false;

@@ -222,3 +222,35 @@ TEST_F(RenderScale, F11AndAltEnterSwitchTheWindowModeAndAResolutionRequestDoesNo
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RenderScale, TheFocusRingIsAHollowAmberBandAroundTheButton) {
+    // A canvas scale near 1, so the ring is several pixels wide.
+    engine::scene& s = *fx.ctx.current_scene();
+    s.find("canvas")->get_component<engine::canvas>()->reference_resolution = {window_w, window_h};
+    button->object().get_component<engine::ui_image>()->color = {1, 0, 0, 0}; // see-through
+    button->object().get_component<engine::rect_transform>()->size_delta = {100, 100};
+    frame();
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> before = picture(w, h);
+    s.system<engine::ui_input>().set_focus(button);
+    frame();
+    std::vector<std::uint8_t> after = picture(w, h);
+    auto at = [&](const std::vector<std::uint8_t>& rgba, int x, int y_from_top) {
+        const std::size_t i = (static_cast<std::size_t>(y_from_top) * static_cast<std::size_t>(w) +
+                               static_cast<std::size_t>(x)) *
+                              4;
+        return glm::ivec3(rgba[i], rgba[i + 1], rgba[i + 2]);
+    };
+    // The button spans 100 units about (50, 100 from the top) at a scale of
+    // one: the ring runs 10 to 20 units outside its right edge at x = 100.
+    const int cx = window_w / 4, cy = window_h / 4;
+    const glm::ivec3 ring = at(after, cx + 50 + 15, cy), water = at(before, cx + 50 + 15, cy);
+    EXPECT_GT(ring.x, 200) << "warm: strong red";
+    EXPECT_LT(ring.z, water.z - 60) << "and little blue, unlike the water";
+    EXPECT_EQ(at(after, cx, cy), at(before, cx, cy)) << "hollow: the button's middle is untouched";
+    EXPECT_EQ(at(after, cx + 50 + 5, cy), at(before, cx + 50 + 5, cy)) << "a gap between edge and ring";
+}
+
+} // namespace

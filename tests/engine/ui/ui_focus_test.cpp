@@ -169,6 +169,13 @@ TEST_F(UiFocus, UpAndDownGoToTheNearestButtonThatWayAndLeaveTheSideKeysToTheBoat
         EXPECT_EQ(focused(), r.to) << engine::key_name(r.k);
         EXPECT_FALSE(reader->saw(r.k)) << engine::key_name(r.k);
     }
+    // The d-pad holds Up and Down: it moves the focus the same way, and the
+    // button is used up with its key.
+    press(pad_button::dpad_up);
+    EXPECT_EQ(focused(), "shop");
+    EXPECT_FALSE(reader->saw(key::up));
+    EXPECT_FALSE(u.f.ctx.input.pad_went_down(pad_button::dpad_up));
+
     // Outside any panel the side keys push the boat and put the ring away;
     // they are never taken.
     for (key k : {key::left, key::right, key::a, key::d}) {
@@ -463,6 +470,29 @@ TEST_F(UiFocus, KeyHintsShowAsBadgesOnEnabledButtonsFocusedOrNot) {
     shop_btn->object().set_active(false);
     u.frame();
     EXPECT_TRUE(badge_text("S").empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UiFocus, AButtonPressedByAKeyLooksPressedForAMoment) {
+    auto shop_width = [&] {
+        for (const painted& p : u.draw())
+            if (p.what == painted::kind::rect && p.rect.outline == 0 && p.lo.y > 250 && p.hi.y < 450 &&
+                p.hi.x - p.lo.x > 300)
+                return p.hi.x - p.lo.x;
+        return 0.0f;
+    };
+    in().set_focus(shop_btn);
+    u.frame();
+    EXPECT_NEAR(shop_width(), 400.0f, 0.01f);
+    press(key::enter);
+    ASSERT_EQ(shop, 1);
+    EXPECT_NEAR(shop_width(), 400.0f * shop_btn->pressed_scale, 0.01f);
+    EXPECT_FALSE(shop_btn->is_pressed()) << "no finger holds it";
+    u.f.frames(8); // 0.13 s
+    EXPECT_NEAR(shop_width(), 400.0f, 0.01f);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Screenshots of the menu for the README: the menu state's buttons with too
-few coins and with enough for the coin skip, and the settings panel opened by
-a tap on its corner button, each in a 540 x 960 window.
+few coins and with enough for the coin skip, the settings panel opened by a
+tap on its corner button, the shop walked with keys to a previewed item and
+the exit question, each in a 540 x 960 window.
 
 usage: scripts/menu_shots.py OUT_DIR GAME_BINARY   (DISPLAY must be set, or
 SDL_VIDEODRIVER=offscreen)"""
@@ -35,6 +36,10 @@ SHOTS = [
     ("menu-skip-by-advertisement", 6, 40, "", 100),
     ("menu-skip-for-coins", 6, 400, "", 100),
     ("settings-panel", 6, 400, "60:tap@" + SETTINGS_BUTTON, 100),
+    # S opens the shop; the first arrow finds the worn head, the next goes
+    # down to the bodies, two steps right reach the scarf; Enter tries it on.
+    ("shop-preview", 12, 400, "60:s;90:down;100:down;110:right;120:right;130:enter", 170),
+    ("dialog-exit-in-game", 6, 40, "60:escape", 90),
 ]
 
 

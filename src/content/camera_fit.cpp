@@ -3,6 +3,8 @@
 #include "engine/core/context.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
+#include "game/core/G.h"
+#include "game/ui/menu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +32,12 @@ void camera_fit::apply() {
     if (!cam) return;
     fitted_width_ = ctx().screen.width;
     fitted_height_ = ctx().screen.height;
-    cam->field_of_view = fit_field_of_view(cam->aspect());
+    const float fov = fit_field_of_view(cam->aspect());
+    // The shop zooms from the fit and back to it; while its blend is away
+    // from rest the camera is the shop's, and the blend ends on this value.
+    game::menu* shop = game::G::AME ? game::G::AME->MENU.get() : nullptr;
+    if (shop) shop->shop_base_fov = fov;
+    if (!shop || shop->shop_mode_phase <= 0) cam->field_of_view = fov;
 }
 
 } // namespace content

@@ -19,7 +19,9 @@ inline constexpr float designed_aspect = 9.0f / 16.0f;
 float fit_field_of_view(float aspect);
 
 // On the game camera: sets its field of view for the screen's shape when it
-// starts and whenever the window changes shape.
+// starts and whenever the window changes shape, and hands that value to the
+// shop's zoom (`menu::shop_base_fov`). While the shop's blend is away from
+// rest the zoom owns the camera's field of view.
 class camera_fit : public engine::component_of<camera_fit> {
 public:
     void on_enable() override;

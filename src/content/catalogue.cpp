@@ -28,7 +28,7 @@ const std::vector<item_row>& item_table() {
 
         {"body_none", T::body, 0, 0, 0, true, false},
         {"striped_shirt", T::body, 0, 250, 0, false, false},
-        {"scarf", T::body, 0, 0, 2, false, false},
+        {"scarf", T::body, 0, 350, 2, false, false},
         {"life_vest", T::body, 10, 500, 0, false, false},
         {"hoodie", T::body, 20, 900, 0, false, false},
         {"bow_tie", T::body, 35, 0, 5, false, false},

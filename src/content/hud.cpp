@@ -5,9 +5,12 @@
 #include "engine/render/material.h"
 #include "engine/render/text_label.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_focus_scope.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_text.h"
 #include "game/core/G.h"
+#include "game/ui/hidebl_btn.h"
 #include "game/ui/how_to_play.h"
 #include "game/ui/lable_controller.h"
 #include "game/ui/menu.h"
@@ -16,6 +19,7 @@
 #include "game/ui/twik_scale.h"
 #include "game/vessel/cat_controller.h"
 
+#include <algorithm>
 #include <string>
 
 namespace content {
@@ -72,6 +76,178 @@ game::twik& fader(engine::scene& s, engine::transform* canvas, const char* name,
     return tw;
 }
 
+constexpr engine::color button_shadow{0.0f, 0.03f, 0.08f, 0.45f};
+constexpr engine::color coin_gold{1.0f, 0xCF / 255.0f, 0x31 / 255.0f, 1.0f};
+constexpr engine::color reef_teal{0.12f, 0.62f, 0.66f, 1.0f};
+constexpr engine::color deep_violet{0.42f, 0.3f, 0.72f, 1.0f};
+constexpr engine::color slate{0.16f, 0.24f, 0.34f, 1.0f};
+constexpr engine::color warm_coral{0.9f, 0.42f, 0.3f, 1.0f};
+
+// A rounded button with a soft shadow under it.
+engine::ui_button& rounded_button(engine::scene& s, engine::transform& parent, const char* name,
+                                  glm::vec2 anchor, glm::vec2 pos, glm::vec2 size, engine::color fill_color) {
+    engine::scene_object& o = s.create(name, &parent);
+    place(o, anchor, {0.5f, 0.5f}, pos, size);
+    auto& image = o.add_component<engine::ui_image>();
+    image.color = fill_color;
+    image.corner_radius = std::min(size.x, size.y) * 0.3f;
+    image.shadow_color = button_shadow;
+    image.shadow_softness = 18;
+    image.shadow_offset = {0, -8};
+    return o.add_component<engine::ui_button>();
+}
+
+// A text filling part of a button, from `bottom` to `top` of its height.
+engine::ui_text& label(engine::scene& s, engine::ui_button& on, const char* name, std::string t, float size,
+                       float bottom = 0, float top = 1) {
+    engine::scene_object& o = s.create(name, &on.transform());
+    auto& rt = o.add_component<engine::rect_transform>();
+    rt.anchor_min = {0, bottom};
+    rt.anchor_max = {1, top};
+    rt.size_delta = {0, 0};
+    return text(o, std::move(t), size, engine::text_alignment::center);
+}
+
+// Slides the button down off the screen while it is disabled.
+void slides_away(engine::ui_button& btn) {
+    auto& slide = btn.object().add_component<game::hidebl_btn>();
+    slide.TR = &btn.transform();
+    slide.BTN = &btn;
+    slide.hideoffset = {0.0f, -420.0f, 0.0f};
+    slide.AC = engine::curve({{0, 0}, {1, 1}});
+}
+
+// A short pop each time the object is switched on (a settings switch pressed).
+void pops(engine::scene_object& o) {
+    auto& tw = o.add_component<game::twik>();
+    tw.speed = 4;
+    auto& grow = o.add_component<game::twik_scale>();
+    grow.Xscale = engine::curve({{0, 0.25f}, {0.4f, -0.06f}, {1, 0}});
+    grow.scale_Y_by_X = true;
+}
+
+// A full-screen modal layer: a dimmed backdrop that takes every press, and
+// keys and the pad kept among its own buttons.
+engine::scene_object& modal(engine::scene& s, engine::transform* canvas, const char* name) {
+    engine::scene_object& o = s.create(name, canvas);
+    fill(o);
+    auto& dim = o.add_component<engine::ui_image>();
+    dim.color = {0.0f, 0.02f, 0.06f, 0.55f};
+    dim.blocks_presses = true;
+    o.add_component<engine::ui_focus_scope>();
+    return o;
+}
+
+// The menu state's buttons along the bottom: the two skips share the left
+// place (exactly one of them is on in the menu state), the shop the right.
+void build_menu_buttons(engine::scene& s, game::menu& m, engine::transform& root) {
+    engine::ui_button& coin_skip =
+        rounded_button(s, root, "skip_coin", {0.3f, 0}, {0, 150}, {380, 190}, warm_coral);
+    label(s, coin_skip, "word", "SKIP", 60, 0.45f, 1);
+    m.skip_coinTXT = &label(s, coin_skip, "price", "", 46, 0.05f, 0.5f);
+    coin_skip.on_click.add(m, [](game::menu& menu) { menu.request_skip_lvl(true); });
+    slides_away(coin_skip);
+    m.skip_coinBTN = &coin_skip;
+
+    engine::ui_button& ad_skip =
+        rounded_button(s, root, "skip_ad", {0.3f, 0}, {0, 150}, {380, 190}, deep_violet);
+    label(s, ad_skip, "word", "SKIP", 60, 0.45f, 1);
+    label(s, ad_skip, "glyph", "\u039E", 58, 0.05f, 0.5f);
+    ad_skip.on_click.add(m, [](game::menu& menu) { menu.request_skip_lvl(false); });
+    slides_away(ad_skip);
+    m.skip_adBTN = &ad_skip;
+
+    engine::ui_button& shop = rounded_button(s, root, "shop", {0.7f, 0}, {0, 150}, {380, 190}, reef_teal);
+    label(s, shop, "word", "SHOP", 66);
+    shop.key_hint.assign(1, 'S'); // the shop reads the key itself
+    shop.on_click.add(m, [](game::menu& menu) { menu.set_shop_mode(true); });
+    slides_away(shop);
+    m.shopBTN = &shop;
+}
+
+// One settings switch: a button whose child text is the switch's glyphs, so
+// the press animation can replay on the child while the button stays.
+engine::ui_text& settings_switch(engine::scene& s, engine::transform& card, const char* name, float x,
+                                 void (game::menu::*press)(), game::menu& m) {
+    engine::ui_button& btn = rounded_button(s, card, name, {0.5f, 1}, {x, -230}, {200, 200}, slate);
+    engine::ui_text& icon = label(s, btn, "icon", "", 130);
+    icon.color = coin_gold;
+    pops(icon.object());
+    btn.on_click.add(m, [press](game::menu& menu) { (menu.*press)(); });
+    return icon;
+}
+
+// The settings panel: the music, sound and HD switches, coins for an
+// advertisement, the version and a close button.
+void build_settings(engine::scene& s, game::menu& m, engine::transform* canvas, engine::transform& hud) {
+    engine::ui_button& open = rounded_button(s, hud, "sets_btn", {1, 1}, {-104, -200}, {112, 112}, slate);
+    // A pause sign: the panel is also where a run waits.
+    for (float x : {-17.0f, 17.0f}) {
+        engine::scene_object& bar = s.create("bar", &open.transform());
+        place(bar, {0.5f, 0.5f}, {0.5f, 0.5f}, {x, 0}, {20, 54});
+        auto& im = bar.add_component<engine::ui_image>();
+        im.color = near_white;
+        im.corner_radius = 6;
+    }
+    open.on_click.add(m, [](game::menu& menu) { menu.setsGO_active(true); });
+    m.sets_btnGO = &open.object();
+
+    engine::scene_object& panel = modal(s, canvas, "settings");
+    engine::scene_object& card = s.create("card", &panel.transform());
+    place(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {820, 900});
+    auto& back = card.add_component<engine::ui_image>();
+    back.color = {0.06f, 0.13f, 0.22f, 0.96f};
+    back.corner_radius = 60;
+    back.shadow_color = {0.0f, 0.0f, 0.0f, 0.5f};
+    back.shadow_softness = 40;
+    back.shadow_offset = {0, -16};
+    engine::transform& c = card.transform();
+
+    engine::scene_object& title = s.create("title", &c);
+    place(title, {0.5f, 1}, {0.5f, 1}, {0, -30}, {700, 90});
+    text(title, "PAUSED", 64, engine::text_alignment::center);
+
+    m.musicICO = &settings_switch(s, c, "music", -250, &game::menu::press_music, m);
+    m.soundICO = &settings_switch(s, c, "sound", 0, &game::menu::press_sound, m);
+    m.hdICO = &settings_switch(s, c, "hd", 250, &game::menu::press_hdICO, m);
+
+    engine::ui_button& coins =
+        rounded_button(s, c, "coins_for_ad", {0.5f, 1}, {0, -500}, {560, 170}, deep_violet);
+    label(s, coins, "glyph", "\u039E", 70, 0, 1).alignment = engine::text_alignment::left;
+    m.btn_coinsTXT = &label(s, coins, "amount", "", 70);
+    label(s, coins, "coin", "<color=#FFCF31>\u03D5</color>", 70).alignment = engine::text_alignment::right;
+    coins.on_click.add(m, [](game::menu& menu) { menu.press_add_coin(); });
+
+    engine::ui_button& close = rounded_button(s, c, "close", {0.5f, 0}, {0, 150}, {300, 150}, reef_teal);
+    label(s, close, "glyph", "\u03A7", 80);
+    close.key_hint = "Esc";
+    close.on_click.add(m, [](game::menu& menu) { menu.setsGO_active(false); });
+    panel.get_component<engine::ui_focus_scope>()->first = &close;
+
+    engine::scene_object& ver = s.create("version", &c);
+    place(ver, {0.5f, 0}, {0.5f, 0}, {0, 22}, {700, 50});
+    m.version = &text(ver, "", 30, engine::text_alignment::center);
+    m.version->color = {0.7f, 0.78f, 0.86f, 1.0f};
+
+    m.setsGO = &panel;
+}
+
+// The star gift's two answers, low in the middle under the shown item.
+void build_gift_buttons(engine::scene& s, game::menu& m, engine::transform* canvas) {
+    engine::scene_object& box = s.create("bonus_parcel_btns", canvas);
+    fill(box);
+    auto& scope = box.add_component<engine::ui_focus_scope>();
+    engine::transform& b = box.transform();
+    engine::ui_button& no = rounded_button(s, b, "decline", {0.5f, 0}, {-200, 330}, {300, 170}, slate);
+    label(s, no, "glyph", "\u03A7", 90);
+    no.on_click.add(m, [](game::menu& menu) { menu.bonus_parcel_decline(); });
+    engine::ui_button& yes = rounded_button(s, b, "accept", {0.5f, 0}, {200, 330}, {300, 170}, reef_teal);
+    label(s, yes, "glyph", "\u03A5", 90);
+    yes.on_click.add(m, [](game::menu& menu) { menu.bonus_parcel_accept(); });
+    scope.first = &yes;
+    m.bonus_parcel_BTNGO = &box;
+}
+
 } // namespace
 
 game::menu& build_hud(engine::scene& s, game::G& registry) {
@@ -106,6 +282,14 @@ game::menu& build_hud(engine::scene& s, game::G& registry) {
     fill(meter_text);
     m.bonus_scoreTXT = &text(meter_text, "", 60, engine::text_alignment::left);
     m.bonus_scoreTW = &pulse;
+
+    build_menu_buttons(s, m, menu_obj.transform());
+
+    // The frames-per-second counter, top middle; F3 shows it.
+    engine::scene_object& fps = s.create("fps", &menu_obj.transform());
+    place(fps, {0.5f, 1}, {0.5f, 1}, {0, -40}, {300, 60});
+    m.FPST = &text(fps, "fps", 36, engine::text_alignment::center);
+    fps.set_active(false);
 
     // The tap hints, low on each half.
     for (int side = 0; side < 2; ++side) {
@@ -163,6 +347,10 @@ game::menu& build_hud(engine::scene& s, game::G& registry) {
     m.bonus_infoTM = &banner_text;
     m.bonus_infoGO = &banner;
     banner.set_active(false);
+
+    // Over the faders: a paused or finished run still shows them whole.
+    build_settings(s, m, canvas, menu_obj.transform());
+    build_gift_buttons(s, m, canvas);
     return m;
 }
 

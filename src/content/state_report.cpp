@@ -8,9 +8,12 @@
 #include "engine/render/mesh.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
+#include "game/services/ad_controller.h"
 #include "game/ui/cat_items.h"
+#include "game/ui/dialog_screen.h"
 #include "game/ui/item.h"
 #include "game/ui/items_list.h"
+#include "game/ui/menu.h"
 #include "game/vessel/cat_controller.h"
 #include "game/vessel/grab_target.h"
 #include "game/world/atmosphere_preset.h"
@@ -54,6 +57,24 @@ bool gate_open(const game::world_controller* world) {
     if (!world || world->parts.size() < 2 || !world->parts[1]) return false;
     const game::gate* g = world->parts[1]->GATE.get();
     return g && !(g->COL && g->COL->enabled()) && g->gate_phase > 0;
+}
+
+bool shown(const engine::ref<engine::scene_object>& o) {
+    return o && o->active_self();
+}
+
+// What holds the screen, the most pressing first: an advertisement covers
+// everything, a dialog pauses over any panel, the settings over the shop,
+// and the shop and the star offer are only reachable from a run's states.
+const char* menu_state(const game::G* g, const game::cat_controller* cat) {
+    if (g && g->AD && g->AD->busy()) return "advertisement";
+    if (g && g->DIALOG && g->DIALOG->is_open()) return "dialog";
+    const game::menu* m = g ? g->MENU.get() : nullptr;
+    if (m && shown(m->setsGO)) return "settings";
+    if (m && m->shop_mode) return "shop";
+    if (m && shown(m->save_starsGO)) return "star_offer";
+    // The menu shows until the first push; a run whose dome came off is wrecked.
+    return !cat || !cat->start_playing ? "menu" : cat->alive() ? "playing" : "wrecked";
 }
 
 } // namespace
@@ -144,8 +165,18 @@ void write_state_report(engine::context&, engine::json_writer& w) {
     w.key("garbage");
     pl && pl->garbage ? w.value(pl->garbage->name) : w.null();
 
-    // The menu shows until the first push; a run whose dome came off is wrecked.
-    w.key("menu").value(!cat || !cat->start_playing ? "menu" : cat->alive() ? "playing" : "wrecked");
+    w.key("menu").value(menu_state(g, cat));
+    w.key("settings");
+    if (pl) {
+        w.begin_object();
+        w.key("sound").value(pl->enable_sound);
+        w.key("music").value(pl->enable_music);
+        w.key("hd").value(pl->enable_HD);
+        w.key("vibration").value(pl->enable_VIBRO);
+        w.end_object();
+    } else {
+        w.null();
+    }
 }
 
 } // namespace content

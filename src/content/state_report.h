@@ -8,8 +8,8 @@ class json_writer;
 namespace content {
 
 // The game's fields of the --state report, written into the open object:
-// progress, the vessel, its cargo, the current part, the worn and owned items
-// and the menu state. A piece the scene lacks (no registry, no vessel yet)
+// progress, the vessel, its cargo, the current part, the worn and owned items,
+// what holds the screen (menu) and the settings. A piece the scene lacks (no registry, no vessel yet)
 // reports null, and the vessel's flags report false; see docs/architecture.md.
 void write_state_report(engine::context& ctx, engine::json_writer& w);
 

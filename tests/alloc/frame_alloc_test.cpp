@@ -20,7 +20,10 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/render/text_label.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_button.h"
+#include "engine/ui/ui_focus_scope.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_text.h"
 #include "game/core/G.h"
@@ -738,3 +741,71 @@ TEST(FrameAllocation, SteadyPlayWithTheAutopilotFlyingAllocatesNothing) {
     EXPECT_TRUE(carried) << "the claw never held anything";
     EXPECT_EQ(allocated_in_steady, 0);
 }
+
+namespace {
+
+// Keys for the UI's focus, a different one each frame, and now and then a tap.
+class focus_keys : public engine::input_source {
+public:
+    void poll(engine::input_state& in, std::int64_t frame) override {
+        static constexpr engine::key cycle[] = {engine::key::tab,   engine::key::down,  engine::key::up,
+                                                engine::key::left,  engine::key::right, engine::key::enter,
+                                                engine::key::space, engine::key::escape};
+        for (engine::key k : cycle)
+            in.release(k);
+        in.pad_release(0, engine::pad_button::a);
+        if (in.pointer_held()) in.pointer_release({900, 1400});
+        const auto i = static_cast<std::size_t>(frame) % std::size(cycle);
+        in.press(cycle[i]);
+        if (frame % 5 == 0) in.pad_press(0, engine::pad_button::a);
+        if (frame % 17 == 0) in.pointer_press({900, 1400});
+    }
+};
+
+TEST(FrameAllocation, SteadyFramesOfKeyboardAndPadFocusAllocateNothing) {
+    engine::context ctx(engine::preference_store::open_in_memory());
+    focus_keys keys;
+    ctx.set_input_source(&keys);
+    engine::scene_object* dialog = nullptr;
+    int clicks = 0;
+    ctx.register_scene("focus", [&](engine::scene& s) {
+        engine::scene_object& c = s.create("canvas");
+        auto& root = c.add_component<engine::rect_transform>();
+        c.add_component<engine::canvas>();
+        auto button = [&](engine::transform& parent, glm::vec2 at, bool opens) {
+            engine::scene_object& o = s.create("button", &parent);
+            auto& rt = o.add_component<engine::rect_transform>();
+            rt.anchor_min = rt.anchor_max = {0, 0};
+            rt.anchored_position = at;
+            rt.size_delta = {200, 120};
+            auto& b = o.add_component<engine::ui_button>();
+            // Every third press opens or closes the dialog.
+            b.on_click.add([&clicks, &dialog, opens] {
+                if (++clicks % 3 == 0 && dialog) dialog->set_active(opens);
+            });
+        };
+        for (int i = 0; i < 12; ++i)
+            button(root.transform(), {100.0f + 80.0f * static_cast<float>(i), 150.0f + 120.0f * (i % 4)},
+                   true);
+        dialog = &s.create("dialog", &root.transform());
+        auto& rt = dialog->add_component<engine::rect_transform>();
+        rt.anchor_min = {0, 0};
+        rt.anchor_max = {1, 1};
+        rt.size_delta = {0, 0};
+        dialog->add_component<engine::ui_focus_scope>();
+        for (int i = 0; i < 6; ++i)
+            button(dialog->transform(), {300.0f + 400.0f * (i % 2), 800.0f + 200.0f * (i / 2)}, false);
+        dialog->set_active(false);
+    });
+    ASSERT_TRUE(ctx.load_scene("focus"));
+    for (int i = 0; i < 200; ++i)
+        ctx.run_frame(1.0 / 60);
+    const int clicks_before = clicks;
+    const long before = g_allocations.load();
+    for (int i = 0; i < 600; ++i)
+        ctx.run_frame(1.0 / 60);
+    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_GT(clicks - clicks_before, 50) << "the keys did press buttons, in and out of the dialog";
+}
+
+} // namespace

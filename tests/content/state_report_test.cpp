@@ -3,7 +3,10 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/rigid_body.h"
 #include "game/game_fixture.h"
+#include "game/services/ad_controller.h"
 #include "game/ui/cat_items.h"
+#include "game/ui/dialog_screen.h"
+#include "game/ui/menu.h"
 #include "game/vessel/cat_controller.h"
 #include "game/vessel/grab_target.h"
 #include "game/world/gate.h"
@@ -77,7 +80,9 @@ TEST(StateReport, MissingPiecesReportNullAndTheVesselsFlagsFalse) {
                    0),
         0u)
         << text;
-    EXPECT_TRUE(has(text, "\"atmosphere\":\"reef\",\"garbage\":\"can\",\"menu\":\"menu\"}")) << text;
+    EXPECT_TRUE(has(text, "\"atmosphere\":\"reef\",\"garbage\":\"can\",\"menu\":\"menu\","
+                          "\"settings\":{\"sound\":true,\"music\":true,\"hd\":false,\"vibration\":true}}"))
+        << text;
 
     engine::json_writer w;
     w.begin_object();
@@ -85,8 +90,9 @@ TEST(StateReport, MissingPiecesReportNullAndTheVesselsFlagsFalse) {
     content::write_state_report(r.f.ctx, w);
     w.end_object();
     EXPECT_TRUE(has(w.text(), "\"level\":null,\"coins\":null")) << w.text();
-    EXPECT_TRUE(
-        has(w.text(), "\"worn\":null,\"owned\":[],\"atmosphere\":null,\"garbage\":null,\"menu\":\"menu\""))
+    EXPECT_TRUE(has(w.text(),
+                    "\"worn\":null,\"owned\":[],\"atmosphere\":null,\"garbage\":null,\"menu\":\"menu\","
+                    "\"settings\":null}"))
         << w.text();
 }
 
@@ -129,7 +135,7 @@ TEST(StateReport, TheDomeAndTheMenuFollowTheVessel) {
         EXPECT_TRUE(has(text, std::string("\"alive\":") + (c.alive ? "true" : "false") + ",\"dome\":\"" +
                                   c.dome + "\""))
             << c.dome << ": " << text;
-        EXPECT_TRUE(has(text, std::string("\"menu\":\"") + c.menu + "\"}")) << c.menu << ": " << text;
+        EXPECT_TRUE(has(text, std::string("\"menu\":\"") + c.menu + "\",")) << c.menu << ": " << text;
     }
 }
 
@@ -157,6 +163,54 @@ TEST(StateReport, ThePartAndItsUpperGate) {
     r.place();
     r.world.parts.resize(1); // no upper part: nothing to pass through
     EXPECT_TRUE(has(r.report(), "\"gate_open\":false}")) << r.report();
+}
+
+TEST(StateReport, TheSettingsAreThePlayersSwitches) {
+    report_fixture r;
+    r.f.pl->enable_sound = false;
+    r.f.pl->enable_music = true;
+    r.f.pl->enable_HD = true;
+    r.f.pl->enable_VIBRO = false;
+    EXPECT_TRUE(
+        has(r.report(), "\"settings\":{\"sound\":false,\"music\":true,\"hd\":true,\"vibration\":false}}"))
+        << r.report();
+}
+
+TEST(StateReport, WhatHoldsTheScreenGoesAdvertisementDialogSettingsShopStarOfferThenTheRun) {
+    // Each row opens everything up to and including its own state; the
+    // report names the first that applies.
+    const std::vector<const char*> order = {"advertisement", "dialog", "settings", "shop", "star_offer"};
+    for (std::size_t top = 0; top <= order.size(); ++top) {
+        report_fixture r;
+        r.place();
+        r.cat.start_playing = true; // a run, so the last row reads "playing"
+        r.glass.set_is_kinematic(true);
+        engine::scene& s = r.s;
+        auto& ad = s.create_template("AD").add_component<game::ad_controller>();
+        ad.ad_holder = &s.create_template("holder");
+        auto& dialog = s.create_template("DIALOG").add_component<game::dialog_screen>();
+        dialog.GO = &dialog.object();
+        auto& m = s.create_template("MENU").add_component<game::menu>();
+        m.setsGO = &s.create_template("settings");
+        m.save_starsGO = &s.create_template("save_stars");
+        r.f.g->AD = &ad;
+        r.f.g->DIALOG = &dialog;
+        r.f.g->MENU = &m;
+        for (engine::scene_object* o :
+             {ad.ad_holder.get(), dialog.GO.get(), m.setsGO.get(), m.save_starsGO.get()})
+            o->set_active(false);
+        const std::size_t first_open = order.size() - top; // rows open from the bottom of the list up
+        for (std::size_t i = first_open; i < order.size(); ++i) {
+            const std::string which = order[i];
+            if (which == "advertisement") ad.ad_holder->set_active(true);
+            if (which == "dialog") dialog.GO->set_active(true);
+            if (which == "settings") m.setsGO->set_active(true);
+            if (which == "shop") m.shop_mode = true;
+            if (which == "star_offer") m.save_starsGO->set_active(true);
+        }
+        const std::string want = top == 0 ? "playing" : order[first_open];
+        EXPECT_TRUE(has(r.report(), "\"menu\":\"" + want + "\",")) << want << ": " << r.report();
+    }
 }
 
 } // namespace

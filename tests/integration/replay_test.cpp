@@ -380,9 +380,10 @@ TEST_F(Replay, TheStateReportIsJsonWithItsFieldsNamedAndTyped) {
     reader.space();
     ASSERT_TRUE(reader.ok && reader.s.empty()) << text;
     EXPECT_EQ(keys_of(state), (std::vector<std::string>{
-                                  "scene", "frame", "game_time", "time_scale", "level", "coins", "coins_temp",
-                                  "bonus_progress", "start_playing", "alive", "dome", "boat", "cargo", "part",
-                                  "worn", "owned", "atmosphere", "garbage", "menu"}))
+                                  "scene", "frame",      "game_time",      "time_scale",    "level",
+                                  "coins", "coins_temp", "bonus_progress", "start_playing", "alive",
+                                  "dome",  "boat",       "cargo",          "part",          "worn",
+                                  "owned", "atmosphere", "garbage",        "menu",          "settings"}))
         << text;
     EXPECT_EQ(text_or_null(state.at("scene")), "game");
     ASSERT_TRUE(is_number(state.at("frame")));
@@ -401,7 +402,14 @@ TEST_F(Replay, TheStateReportIsJsonWithItsFieldsNamedAndTyped) {
     const std::string cargo = text_or_null(state.at("cargo"));
     EXPECT_TRUE(cargo == "none" || cargo == "claimed" || cargo == "held" || cargo == "stuck") << cargo;
     const std::string menu = text_or_null(state.at("menu"));
-    EXPECT_TRUE(menu == "menu" || menu == "playing" || menu == "wrecked") << menu;
+    EXPECT_TRUE(menu == "menu" || menu == "playing" || menu == "wrecked" || menu == "shop" ||
+                menu == "settings" || menu == "dialog" || menu == "star_offer" || menu == "advertisement")
+        << menu;
+    const json* settings = state.at("settings");
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(keys_of(*settings), (std::vector<std::string>{"sound", "music", "hd", "vibration"})) << text;
+    for (const char* k : {"sound", "music", "hd", "vibration"})
+        EXPECT_TRUE(settings->at(k) && std::holds_alternative<bool>(settings->at(k)->v)) << k;
     if (const json* boat = state.at("boat"); boat && !std::holds_alternative<std::nullptr_t>(boat->v)) {
         EXPECT_EQ(keys_of(*boat), (std::vector<std::string>{"position", "velocity", "angular_velocity"}));
     }

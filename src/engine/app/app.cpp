@@ -2,6 +2,7 @@
 
 #include "engine/app/instance_lock.h"
 #include "engine/app/replay.h"
+#include "engine/app/sdl_url_service.h"
 #include "engine/app/sdl_window.h"
 #include "engine/core/context.h"
 #include "engine/core/json_writer.h"
@@ -212,6 +213,7 @@ int run_replay(const launch_options& options, const app_description& description
     context ctx(preference_store::open_in_memory());
     ctx.headless = true;
     ctx.audio_disabled = true;
+    ctx.ad_answers = options.ad_answers;
     replay::restore(rec.start, ctx);
     if (const int level = start_level_of(description, ctx); level != rec.start.level) {
         log_error("replay: ", options.replay_path.string(),
@@ -328,6 +330,7 @@ int run_app(const launch_options& options, const app_description& description) {
     if (!options.read_only) ctx.data_dir = data_dir;
     ctx.headless = options.headless;
     ctx.audio_disabled = options.headless || options.no_audio;
+    ctx.ad_answers = options.ad_answers;
     ctx.screen.width = options.window_width;
     ctx.screen.height = options.window_height;
     ctx.screen.fullscreen = options.fullscreen;
@@ -363,6 +366,10 @@ int run_app(const launch_options& options, const app_description& description) {
         }
         window.set_script(ctx.current_input_source());
         ctx.set_input_source(&window);
+        // Only a player's run opens links in the browser; headless, scripted
+        // and driven runs (tests, tours, the autopilot) record them instead.
+        if (options.input_script.empty() && !driver)
+            install_url_opener(ctx, std::make_unique<sdl_url_service>(ctx));
         // The renderer needs the window's GL context, so it comes after it.
         renderer& gfx = ctx.set_service(std::make_unique<renderer>(ctx));
         if (!gfx.ok()) return 1; // it has said why
@@ -437,7 +444,12 @@ int run_app(const launch_options& options, const app_description& description) {
                          .count());
         if (recording.is_open() && ctx.time.frame_count % replay::hash_interval == 0)
             recording.hash(ctx.time.frame_count);
-        if (window.closed()) break;
+        // Closing the window quits as the game's own exit does, so the game
+        // keeps on the way out what it keeps then.
+        if (window.closed()) {
+            ctx.quit();
+            break;
+        }
         if (!window.paced_by_vsync()) limit_frame_rate(start, ctx.time.target_frame_rate);
     }
     // A run that ended early (quit, closed window) still leaves its picture.

@@ -163,6 +163,15 @@ command_line_result parse_command_line(const std::vector<std::string>& args) {
                     "--frame-times " + frame_times_file + ": " + (error.empty() ? "needs a file" : error);
                 return r;
             }
+        } else if (a == "--ad-outcome") {
+            if (!value(v)) return r;
+            auto answer = ad_outcome_from_name(v);
+            if (!answer || *answer == ad_outcome::panel) {
+                r.error =
+                    "--ad-outcome needs one of complete, skip, fail-init, fail-load, silent, got '" + v + "'";
+                return r;
+            }
+            o.ad_answers = *answer;
         } else if (a == "--write-frame-times") {
             if (!value(v)) return r;
             if (v.empty()) {
@@ -263,6 +272,10 @@ std::string usage_text(const std::string& program) {
            "                     ('replay diverged at frame N'), 2 for a file that cannot be\n"
            "                     read; never touches the data folder\n"
            "  --state FILE       write the game state as JSON to FILE when the run ends\n"
+           "  --ad-outcome WHAT  advertisements answer at once instead of showing their panel:\n"
+           "                     complete, skip, fail-init (the service never starts),\n"
+           "                     fail-load (nothing to show) or silent (no answer at all);\n"
+           "                     a replay of such a run needs the same option\n"
            "  --version          print the version and exit\n"
            "  --help             print this text and exit\n\n"
            "Exit status: 0 done (a replay matched); 1 the run failed or a replay diverged;\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/services/ad_outcome.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +39,9 @@ struct launch_options {
     std::filesystem::path replay_path;
     std::shared_ptr<const replay::file> replay;
     std::filesystem::path state_file; // the state as JSON when the run ends
+    // --ad-outcome: the local advertisement service answers at once, this way,
+    // instead of showing its panel.
+    ad_outcome ad_answers = ad_outcome::panel;
     bool show_help = false;
     bool show_version = false;
 };

@@ -262,6 +262,7 @@ bool sdl_window::open(const std::string& title, const window_request& request, s
     SDL_DisplayMode mode{};
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
         vsync_check_ = vsync_check(1.0 / mode.refresh_rate);
+    refresh_size();
     return true;
 }
 
@@ -288,8 +289,26 @@ void sdl_window::refresh_size() {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     if (w > 0 && h > 0) {
-        ctx.screen.width = w;
-        ctx.screen.height = h;
+        ctx.screen.window_width = w;
+        ctx.screen.window_height = h;
+        // The game renders at the size it asked for and the picture is
+        // scaled to the window, so every position the game gets is in the
+        // rendered image's pixels.
+        const glm::ivec2 image = render_size(ctx.screen, w, h);
+        ctx.screen.width = image.x;
+        ctx.screen.height = image.y;
+        // Said when a request takes effect or scaling starts or stops, not
+        // at every step of a resize.
+        const bool scaled = image != glm::ivec2(w, h);
+        if (scaled != scaled_ || (scaled && ctx.screen.resolution_requests != requests_seen_)) {
+            if (scaled)
+                log_info("render: drawing at ", image.x, "x", image.y, ", scaled up to the ", w, "x", h,
+                         " window");
+            else
+                log_info("render: drawing at the window's ", w, "x", h);
+        }
+        scaled_ = scaled;
+        requests_seen_ = ctx.screen.resolution_requests;
     }
     ctx.screen.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
@@ -460,7 +479,7 @@ bool sdl_window::present(const std::filesystem::path& screenshot) {
     if (renderer_ && renderer_->ok()) {
         renderer_->render(ctx_.current_scene());
     } else {
-        glViewport(0, 0, ctx_.screen.width, ctx_.screen.height);
+        glViewport(0, 0, std::max(1, ctx_.screen.window_width), std::max(1, ctx_.screen.window_height));
         glClearColor(0.05f, 0.22f, 0.36f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }

@@ -106,6 +106,8 @@ private:
     vsync_check vsync_check_{1.0 / 60.0};
     bool sdl_started_ = false;
     long long primary_finger_ = -1;
+    bool scaled_ = false;   // the picture is smaller than the window
+    int requests_seen_ = 0; // resolution requests already in force
     std::array<open_pad, input_state::max_pads> pads_{};
     bool pads_full_logged_ = false;
 };

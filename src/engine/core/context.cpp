@@ -2,10 +2,13 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/core/text_escape.h"
 #include "engine/prefs/preference_store.h"
+#include "engine/services/url_service.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace engine {
 
@@ -97,15 +100,28 @@ void context::run_frame(double real_elapsed, const std::function<void()>& render
     input.begin_frame();
     if (input_source_) input_source_->poll(input, time.frame_count + 1);
 
+    const bool held = game_clock_held();
     float real = static_cast<float>(std::max(0.0, real_elapsed));
     time.unscaled_delta_time = real;
-    time.delta_time = std::min(real, time.maximum_delta_time) * time.time_scale;
+    time.delta_time = held ? 0.0f : std::min(real, time.maximum_delta_time) * time.time_scale;
     time.time += time.delta_time;
     time.unscaled_time += real;
     ++time.frame_count;
 
-    if (scene* s = scene_.get()) {
-        s->tasks().set_clock(time.time, time.frame_count);
+    if (scene_) scene_->tasks().set_clock(time.time, time.frame_count);
+    for (std::size_t i = 0; i < services_.size(); ++i)
+        services_[i]->begin_frame(time.unscaled_delta_time);
+
+    // Callbacks cannot swap the scene: a load asked for in a frame waits for its end.
+    scene* s = scene_.get();
+    if (s && held) {
+        if (render) {
+            s->poses().begin_draw(fixed_step_fraction());
+            render();
+            s->poses().end_draw();
+        }
+        s->flush_destroys();
+    } else if (s) {
         s->run_starts();
         s->begin_frame_systems();
 
@@ -134,9 +150,27 @@ void context::run_frame(double real_elapsed, const std::function<void()>& render
     }
 }
 
+bool context::game_clock_held() const {
+    for (const auto& s : services_)
+        if (s->holds_game_clock()) return true;
+    return false;
+}
+
 void context::set_focus(bool focused) {
     if (input_listener* l = input.listener()) l->heard({.what = input_event::type::focus, .flag = focused});
     if (scene_) scene_->broadcast_focus(focused);
+}
+
+glm::ivec2 render_size(const screen_state& s, int window_width, int window_height) {
+    const int ww = std::max(1, window_width), wh = std::max(1, window_height);
+    const int rw = s.requested_width, rh = s.requested_height;
+    if (s.resolution_requests == 0 || rw < 1 || rh < 1) return {ww, wh};
+    // The window's shape already: exact, the usual case (half of the window).
+    if (static_cast<std::int64_t>(rw) * wh == static_cast<std::int64_t>(rh) * ww && rw <= ww) return {rw, rh};
+    const double pixels = static_cast<double>(rw) * rh, window = static_cast<double>(ww) * wh;
+    const double scale = std::min(1.0, std::sqrt(pixels / window));
+    return {std::clamp(static_cast<int>(std::lround(ww * scale)), 1, ww),
+            std::clamp(static_cast<int>(std::lround(wh * scale)), 1, wh)};
 }
 
 void context::request_resolution(int width, int height, bool fullscreen) {
@@ -146,6 +180,15 @@ void context::request_resolution(int width, int height, bool fullscreen) {
     ++screen.resolution_requests;
     log_info("screen: resolution ", width, "x", height, fullscreen ? " full screen" : " windowed",
              " requested");
+}
+
+bool context::open_url(std::string_view url) {
+    if (!is_web_url(url)) {
+        log_warning("link: refused to open ", quote_text(url, escape_style::json),
+                    ": only http and https links are opened");
+        return false;
+    }
+    return url_opener(*this).open(url);
 }
 
 } // namespace engine

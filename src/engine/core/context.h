@@ -4,9 +4,11 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/services/ad_outcome.h"
 
 #include <filesystem>
 #include <functional>
+#include <glm/vec2.hpp>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,21 +25,42 @@ class preference_store;
 class context_service {
 public:
     virtual ~context_service() = default;
+    // Once at the start of every frame, after the input is polled and the
+    // clocks are set, before any tick, with the real (unscaled) frame time.
+    virtual void begin_frame(float /*unscaled_dt*/) {}
     // Once at the end of every frame, with the real (unscaled) frame time.
     virtual void end_frame(float /*unscaled_dt*/) {}
+    // True while the service has the whole screen (an advertisement): asked
+    // before each frame, and for that frame the game clock stands still and
+    // the scene gets no ticks, only its drawing, as if the game were in the
+    // background.
+    virtual bool holds_game_clock() const { return false; }
 };
 
-// What the game sees of the screen. On the desktop a resolution request sets
-// the size the game renders at, never the window.
+// What the game sees of the screen: `width` x `height` is the image the game
+// renders, in the pixels every screen position is given in. On the desktop a
+// resolution request sets that size (see `render_size`) and the picture is
+// scaled up to the window, whose mode stays the player's.
 struct screen_state {
     int width = 540;
     int height = 960;
     bool fullscreen = false;
+    // The window's drawable size the picture is shown at; 0: the image's own
+    // (headless runs, tests without a window).
+    int window_width = 0;
+    int window_height = 0;
     int requested_width = 0;
     int requested_height = 0;
     bool requested_fullscreen = false;
     int resolution_requests = 0;
 };
+
+// The image size for a window of this drawable size: the requested size, but
+// never more pixels than the window has, and always the window's shape (a
+// request of another shape, such as a landscape display's for a portrait
+// window, keeps its number of pixels). The window's own size without a
+// request.
+glm::ivec2 render_size(const screen_state& s, int window_width, int window_height);
 
 // The platform services of one run: time, the shared random generator, input,
 // the preference store, the screen and the scene by name. The app owns it;
@@ -58,7 +81,8 @@ public:
     layer_table layers;
     std::filesystem::path data_dir;
     bool headless = true;
-    bool audio_disabled = false; // headless runs and --no-audio use the silent backend
+    bool audio_disabled = false;               // headless runs and --no-audio use the silent backend
+    ad_outcome ad_answers = ad_outcome::panel; // how the local advertisement service answers
 
     preference_store& prefs() { return *prefs_; }
 
@@ -118,6 +142,10 @@ public:
     }
 
     void request_resolution(int width, int height, bool fullscreen);
+    // Hands a web link (http or https only) to the installed link service:
+    // the desktop's browser in the windowed app, a recording one elsewhere.
+    // Any other text is refused with a log line. False when nothing opened.
+    bool open_url(std::string_view url);
     void quit() { quit_requested_ = true; }
     bool quit_requested() const { return quit_requested_; }
 
@@ -136,6 +164,7 @@ private:
     bool quit_requested_ = false;
 
     void run_fixed_steps(scene& s);
+    bool game_clock_held() const;
 };
 
 } // namespace engine

@@ -78,6 +78,7 @@ input_state::input_state() {
 
 void input_state::begin_frame() {
     went_down_.fill(false);
+    pressed_by_.fill(0);
     pad_went_down_.fill(false);
     pointer_went_down_ = false;
     pointer_went_up_ = false;
@@ -87,6 +88,7 @@ void input_state::begin_frame() {
 
 void input_state::press(key k) {
     tell({.what = input_event::type::key_down, .k = k});
+    if (!keyboard_held_[index(k)]) pressed_by_[index(k)] |= keyboard_bit;
     keyboard_held_[index(k)] = true;
     last_device_ = input_device::keyboard;
     refresh_key(k);
@@ -110,9 +112,32 @@ void input_state::refresh_button(pad_button b) {
     bool now = false;
     for (const pad_slot& p : pads_)
         now = now || (p.used && p.held[index(b)]);
-    if (now && !pad_held_[index(b)]) pad_went_down_[index(b)] = true;
+    const key bound = bindings_[index(b)];
+    if (now && !pad_held_[index(b)]) {
+        pad_went_down_[index(b)] = true;
+        if (bound != key::count) pressed_by_[index(bound)] |= 1u << index(b);
+    }
     pad_held_[index(b)] = now;
-    if (bindings_[index(b)] != key::count) refresh_key(bindings_[index(b)]);
+    if (bound != key::count) refresh_key(bound);
+}
+
+void input_state::consume(key k) {
+    if (k >= key::count) return;
+    went_down_[index(k)] = false;
+    for (std::size_t b = 0; b < button_count; ++b)
+        if (pressed_by_[index(k)] & (1u << b)) pad_went_down_[b] = false;
+    pressed_by_[index(k)] = 0;
+}
+
+void input_state::consume_pad(pad_button b) {
+    if (b >= pad_button::count) return;
+    pad_went_down_[index(b)] = false;
+    const key bound = bindings_[index(b)];
+    if (bound == key::count) return;
+    std::uint32_t& by = pressed_by_[index(bound)];
+    if (!(by & (1u << index(b)))) return;
+    by &= ~(1u << index(b));
+    if (by == 0) went_down_[index(bound)] = false;
 }
 
 void input_state::bind_pad_button(pad_button b, key k) {

@@ -119,6 +119,15 @@ public:
     // The key a pad button holds; `key::count` for none.
     key pad_binding(pad_button b) const { return bindings_[index(b)]; }
     void bind_pad_button(pad_button b, key k);
+    // Something used this frame's press (the UI pressed a button with it):
+    // `went_down` reads false for everyone after, and so does each pad button
+    // that pressed the key this frame. Held state stays.
+    void consume(key k);
+    // The same for a pad button, and for the key it holds when no other
+    // source (the keyboard, another button) pressed that key this frame, so
+    // pad A taken by the UI does not also push, while a keyboard Right
+    // pressed with it still does.
+    void consume_pad(pad_button b);
     bool pointer_held() const { return pointer_held_; }
     bool pointer_went_down() const { return pointer_went_down_; }
     bool pointer_went_up() const { return pointer_went_up_; }
@@ -174,6 +183,10 @@ private:
     std::array<bool, key_count> keyboard_held_{};
     std::array<bool, key_count> held_{};
     std::array<bool, key_count> went_down_{};
+    // What pressed each key this frame: a bit per pad button, and
+    // `keyboard_bit` for the keyboard.
+    static constexpr std::uint32_t keyboard_bit = 1u << button_count;
+    std::array<std::uint32_t, key_count> pressed_by_{};
     std::array<pad_slot, max_pads> pads_{};
     std::array<bool, button_count> pad_held_{};
     std::array<bool, button_count> pad_went_down_{};

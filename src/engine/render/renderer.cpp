@@ -178,6 +178,17 @@ struct overlay_batch {
     bool clip = false;
     screen_rect clip_rect;
     blend_mode blend = blend_mode::alpha;
+    int mesh_pass = -1; // a small 3D view in place of quads
+};
+
+// A small 3D view inside an overlay element: its meshes, where it lands on
+// the screen and how it sees them.
+struct ui_mesh_pass {
+    std::size_t first = 0; // in the frame's overlay meshes
+    std::size_t count = 0;
+    glm::mat4 view_proj{1.0f};
+    glm::vec3 eye{0.0f};
+    screen_rect scissor; // pixels
 };
 
 void pack(std::uint8_t out[4], color c) {
@@ -260,6 +271,12 @@ struct renderer::impl : overlay_painter {
     bool overlay_identity = true;
     bool clip_on = false;
     screen_rect clip_rect;
+    std::vector<overlay_mesh> ui_meshes;
+    std::vector<ui_mesh_pass> ui_passes;
+    std::vector<instance_row> ui_rows;
+    std::vector<std::pair<float, std::uint32_t>> ui_order;
+    GLuint ui_instance_vbo = 0;
+    std::size_t ui_instance_capacity = 0;
 
     std::uint64_t frame = 0;
     std::uint64_t pass_stamp = 0;
@@ -268,6 +285,13 @@ struct renderer::impl : overlay_painter {
     float time = 0;
     float unscaled_time = 0;
     int width = 1, height = 1;
+    // The picture's size and the window's, and the image it is drawn into
+    // when they differ.
+    int out_w = 1, out_h = 1;
+    bool scaling = false;
+    GLuint scaled_fbo = 0, scaled_color = 0, scaled_depth = 0;
+    int scaled_w = 0, scaled_h = 0;
+    int scaled_failed_w = 0, scaled_failed_h = 0;
 
     // Current GL state, so draws only change what differs.
     GLuint bound_program = 0;
@@ -335,6 +359,11 @@ struct renderer::impl : overlay_painter {
         overlay_batches.reserve(256);
         order.reserve(4096);
         overlay_runs.reserve(64);
+        ui_meshes.reserve(256);
+        ui_passes.reserve(64);
+        ui_rows.reserve(256);
+        ui_order.reserve(256);
+        glGenBuffers(1, &ui_instance_vbo);
 
         default_atmosphere = make_default_atmosphere();
         glFrontFace(front_face);
@@ -345,6 +374,7 @@ struct renderer::impl : overlay_painter {
     ~impl() override {
         // After the window has gone its context took every GL object along.
         if (!ok || !SDL_GL_GetCurrentContext()) return;
+        release_scaled_target();
         for (auto& [m, g] : meshes)
             release(g);
         for (auto& [t, g] : textures)
@@ -354,6 +384,7 @@ struct renderer::impl : overlay_painter {
         glDeleteBuffers(1, &instance_vbo);
         glDeleteBuffers(1, &dyn_vbo);
         glDeleteBuffers(1, &quad_ibo);
+        glDeleteBuffers(1, &ui_instance_vbo);
         glDeleteVertexArrays(1, &dyn_vao);
         glDeleteVertexArrays(1, &empty_vao);
     }
@@ -811,8 +842,7 @@ struct renderer::impl : overlay_painter {
         blend_state = depth_write_state = depth_test_state = cull_state = -1;
         bound_program = 0;
         bound_unit0 = 0;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, width, height);
+        begin_picture();
         glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
         glClearColor(0.03f, 0.12f, 0.2f, 1.0f);
@@ -834,6 +864,85 @@ struct renderer::impl : overlay_painter {
             draw_background(false);
         if (world) draw_overlays(*world);
         glBindVertexArray(0);
+        end_picture();
+    }
+
+    // --- the picture's size -------------------------------------------------------
+
+    // Where the frame is shown: the window's drawable size, else the screen's.
+    glm::ivec2 output_size() const {
+        const screen_state& sc = ctx.screen;
+        if (sc.window_width > 0 && sc.window_height > 0) return {sc.window_width, sc.window_height};
+        return {std::max(1, sc.width), std::max(1, sc.height)};
+    }
+
+    // A screen smaller (or larger) than the window renders into an image of
+    // its own size, scaled to the window when the frame is done.
+    void begin_picture() {
+        const glm::ivec2 out = output_size();
+        out_w = out.x;
+        out_h = out.y;
+        scaling = (out_w != width || out_h != height) && scaled_target();
+        if (!scaling && out_w == width && out_h == height) release_scaled_target();
+        // Without an image of its own the frame fills the window directly.
+        bind_picture();
+    }
+
+    // Back to the frame's own target: for any pass that drew into a
+    // framebuffer of its own in the middle of the frame.
+    void bind_picture() const {
+        glBindFramebuffer(GL_FRAMEBUFFER, scaling ? scaled_fbo : 0);
+        if (scaling)
+            glViewport(0, 0, width, height);
+        else
+            glViewport(0, 0, out_w, out_h);
+    }
+
+    void end_picture() {
+        if (!scaling) return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, out_w, out_h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    bool scaled_target() {
+        if (scaled_fbo && scaled_w == width && scaled_h == height) return true;
+        if (scaled_failed_w == width && scaled_failed_h == height) return false; // tried already
+        release_scaled_target();
+        glGenFramebuffers(1, &scaled_fbo);
+        glGenRenderbuffers(1, &scaled_color);
+        glGenRenderbuffers(1, &scaled_depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, scaled_color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, scaled_depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, scaled_fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaled_color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaled_depth);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            release_scaled_target();
+            scaled_failed_w = width;
+            scaled_failed_h = height;
+            log_warning("render: cannot make a ", width, "x", height,
+                        " image to scale up; drawing at the window's size instead");
+            return false;
+        }
+        scaled_w = width;
+        scaled_h = height;
+        return true;
+    }
+
+    void release_scaled_target() {
+        if (scaled_fbo) glDeleteFramebuffers(1, &scaled_fbo);
+        if (scaled_color) glDeleteRenderbuffers(1, &scaled_color);
+        if (scaled_depth) glDeleteRenderbuffers(1, &scaled_depth);
+        scaled_fbo = scaled_color = scaled_depth = 0;
+        scaled_w = scaled_h = 0;
     }
 
     // After the opaque pass the water only fills what nothing covers: the
@@ -1067,12 +1176,14 @@ struct renderer::impl : overlay_painter {
         if (world.overlays().empty()) return;
         overlay.clear();
         overlay_batches.clear();
+        ui_meshes.clear();
+        ui_passes.clear();
         overlay_transform = glm::mat4(1.0f);
         overlay_identity = true;
         clip_on = false;
         for (overlay_layer* layer : world.overlays())
             layer->draw_overlay(*this);
-        if (overlay.empty()) return;
+        if (overlay.empty() && ui_passes.empty()) return;
 
         glBindVertexArray(0);
         stream(dyn_vbo, overlay, dyn_capacity);
@@ -1086,6 +1197,16 @@ struct renderer::impl : overlay_painter {
         use_program(program_id::overlay, pixels);
         glBindVertexArray(dyn_vao);
         for (const overlay_batch& b : overlay_batches) {
+            if (b.mesh_pass >= 0) {
+                draw_ui_meshes(ui_passes[static_cast<std::size_t>(b.mesh_pass)]);
+                // Back to the flat overlay where the view left it.
+                ++pass_stamp;
+                use_program(program_id::overlay, pixels);
+                glBindVertexArray(dyn_vao);
+                set_depth(false, false);
+                set_cull(cull_mode::off);
+                continue;
+            }
             if (b.clip) {
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(static_cast<GLint>(b.clip_rect.x), static_cast<GLint>(b.clip_rect.y),
@@ -1110,7 +1231,7 @@ struct renderer::impl : overlay_painter {
             overlay_batch& last = overlay_batches.back();
             bool same_clip = last.clip == clip_on &&
                              (!clip_on || std::memcmp(&last.clip_rect, &clip_rect, sizeof(clip_rect)) == 0);
-            if (last.tex == tex && same_clip && last.blend == overlay_blend &&
+            if (last.mesh_pass < 0 && last.tex == tex && same_clip && last.blend == overlay_blend &&
                 last.first + last.count == quad) {
                 ++last.count;
                 return;
@@ -1153,6 +1274,131 @@ struct renderer::impl : overlay_painter {
         clip_rect = r;
     }
 
+    // The pixel box a local rectangle covers under the overlay's transform.
+    screen_rect pixel_box(const screen_rect& r) const {
+        glm::vec2 lo{1e30f}, hi{-1e30f};
+        for (glm::vec2 c : {glm::vec2{r.x, r.y}, glm::vec2{r.x + r.width, r.y},
+                            glm::vec2{r.x, r.y + r.height}, glm::vec2{r.x + r.width, r.y + r.height}}) {
+            glm::vec2 p{to_screen(c)};
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    }
+
+    static screen_rect intersect(const screen_rect& a, const screen_rect& b) {
+        float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+        float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+        return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    }
+
+    void draw_meshes(std::span<const overlay_mesh> meshes, const overlay_view& v) override {
+        if (meshes.empty()) return;
+        screen_rect box =
+            intersect(pixel_box(v.area), {0, 0, static_cast<float>(width), static_cast<float>(height)});
+        if (v.clip.width > 0 && v.clip.height > 0) box = intersect(box, pixel_box(v.clip));
+        if (clip_on) box = intersect(box, clip_rect);
+        // Whole pixels, growing outward, so the cut never eats into the view.
+        float x0 = std::floor(box.x), y0 = std::floor(box.y);
+        box = {x0, y0, std::ceil(box.x + box.width) - x0, std::ceil(box.y + box.height) - y0};
+        if (box.width <= 0 || box.height <= 0) return;
+
+        // Local units to pixels (the overlay's 2D transform), then to clip space.
+        const glm::mat4& t = overlay_transform;
+        glm::mat4 place(1.0f);
+        place[0][0] = t[0][0];
+        place[0][1] = t[0][1];
+        place[1][0] = t[1][0];
+        place[1][1] = t[1][1];
+        place[3][0] = t[3][0];
+        place[3][1] = t[3][1];
+        glm::mat4 ndc(1.0f);
+        ndc[0][0] = 2.0f / static_cast<float>(width);
+        ndc[1][1] = 2.0f / static_cast<float>(height);
+        ndc[3][0] = -1.0f;
+        ndc[3][1] = -1.0f;
+
+        ui_mesh_pass pass;
+        pass.first = ui_meshes.size();
+        pass.count = meshes.size();
+        pass.view_proj = ndc * place * v.projection;
+        pass.eye = v.eye;
+        pass.scissor = box;
+        ui_meshes.insert(ui_meshes.end(), meshes.begin(), meshes.end());
+        overlay_batch b;
+        b.first = overlay.size() / 4;
+        b.count = 0;
+        b.mesh_pass = static_cast<int>(ui_passes.size());
+        ui_passes.push_back(pass);
+        overlay_batches.push_back(b);
+    }
+
+    void draw_ui_meshes(const ui_mesh_pass& pass) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(static_cast<GLint>(pass.scissor.x), static_cast<GLint>(pass.scissor.y),
+                  static_cast<GLsizei>(pass.scissor.width), static_cast<GLsizei>(pass.scissor.height));
+        set_depth(true, true);
+        glClear(GL_DEPTH_BUFFER_BIT);
+
+        // Opaque meshes in their order, then the transparent ones by sorting
+        // order and from far to near.
+        ui_rows.clear();
+        ui_order.clear();
+        for (std::size_t i = 0; i < pass.count; ++i) {
+            const overlay_mesh& m = ui_meshes[pass.first + i];
+            ui_rows.push_back({m.model, glm::vec4(1.0f)});
+            const material& mat = m.mat ? *m.mat : library.default_lit();
+            if (!mat.is_transparent()) ui_order.emplace_back(-1e30f, static_cast<std::uint32_t>(i));
+        }
+        const std::size_t opaque = ui_order.size();
+        for (std::size_t i = 0; i < pass.count; ++i) {
+            const overlay_mesh& m = ui_meshes[pass.first + i];
+            const material& mat = m.mat ? *m.mat : library.default_lit();
+            if (!mat.is_transparent()) continue;
+            const glm::vec3 centre =
+                glm::vec3(m.model * glm::vec4(m.geometry->local_bounds().center(), 1.0f));
+            const float far = glm::length(centre - pass.eye);
+            ui_order.emplace_back(static_cast<float>(m.sorting_order) * 1e6f - far,
+                                  static_cast<std::uint32_t>(i));
+        }
+        std::stable_sort(ui_order.begin() + static_cast<std::ptrdiff_t>(opaque), ui_order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        glBindVertexArray(0);
+        stream(ui_instance_vbo, ui_rows, ui_instance_capacity);
+
+        const glm::vec3 world_eye = view.position;
+        view.position = pass.eye; // the lighting looks from the view's own camera
+        ++pass_stamp;
+        for (const auto& [key, i] : ui_order) {
+            const overlay_mesh& m = ui_meshes[pass.first + i];
+            const material& mat = m.mat ? *m.mat : library.default_lit();
+            gpu_mesh* g = mesh_for(*m.geometry);
+            if (!g) continue;
+            apply_state(mat, mat.blend);
+            program& p = use_program(mesh_program(mat), pass.view_proj);
+            apply_material(p, mat, nullptr, mat.blend == blend_mode::additive);
+            glBindVertexArray(g->vao);
+            glBindBuffer(GL_ARRAY_BUFFER, ui_instance_vbo);
+            const std::size_t offset = i * sizeof(instance_row);
+            for (GLuint k = 0; k < 4; ++k)
+                glVertexAttribPointer(i_model + k, 4, GL_FLOAT, GL_FALSE, sizeof(instance_row),
+                                      reinterpret_cast<const void*>(offset + k * sizeof(glm::vec4)));
+            glVertexAttribPointer(i_color, 4, GL_FLOAT, GL_FALSE, sizeof(instance_row),
+                                  reinterpret_cast<const void*>(offset + offsetof(instance_row, color)));
+            if (g->ibo) {
+                if (g->index_count == 0) continue;
+                glDrawElementsInstanced(GL_TRIANGLES, g->index_count, GL_UNSIGNED_INT, nullptr, 1);
+                stats.triangles += g->index_count / 3;
+            } else {
+                glDrawArraysInstanced(GL_TRIANGLES, 0, g->vertex_count, 1);
+                stats.triangles += g->vertex_count / 3;
+            }
+            ++stats.draw_calls;
+        }
+        view.position = world_eye;
+        glDisable(GL_SCISSOR_TEST);
+    }
+
     void draw_rect(const screen_rect& r, const rect_style& style) override {
         glm::vec2 lo{r.x, r.y}, hi{r.x + r.width, r.y + r.height};
         glm::vec2 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
@@ -1166,7 +1412,7 @@ struct renderer::impl : overlay_painter {
         }
         dyn_vertex v{};
         pack(v.color, style.fill);
-        v.params = {style.corner_radius, 0, 0, 0};
+        v.params = {style.corner_radius, 0, 0, std::max(0.0f, style.outline)};
         // An opaque rectangle still blends its rounded, soft edges.
         overlay_blend = style.blend == blend_mode::additive ? blend_mode::additive : blend_mode::alpha;
         overlay_quad(style.image ? style.image : &library.white(), lo, hi, style.uv, v, centre, half);
@@ -1213,8 +1459,11 @@ void renderer::render(scene* s) {
 
 bool renderer::read_pixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const {
     if (!impl_->ok) return false;
-    width = std::max(1, impl_->ctx.screen.width);
-    height = std::max(1, impl_->ctx.screen.height);
+    // The window's picture, scaled up already when the game draws smaller.
+    const glm::ivec2 out = impl_->output_size();
+    width = out.x;
+    height = out.y;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());

@@ -43,11 +43,14 @@ public:
     bool ok() const;
     const std::string& error() const;
 
-    // One frame of `s` (may be null: the water alone) into the current
-    // framebuffer at the screen's size.
+    // One frame of `s` (may be null: the water alone) into the window's
+    // framebuffer. The frame is drawn at the screen's size; when the window's
+    // drawable size differs (a lower resolution was asked for), into an image
+    // of its own first, scaled to the window with linear filtering.
     void render(scene* s);
 
-    // The framebuffer as RGBA rows, top row first. Call before the swap.
+    // The window's picture (the screen's size without a window) as RGBA
+    // rows, top row first. Call before the swap.
     bool read_pixels(std::vector<std::uint8_t>& rgba, int& width, int& height) const;
     bool save_screenshot(const std::filesystem::path& file, std::string& error) const;
 

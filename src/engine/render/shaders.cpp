@@ -376,7 +376,8 @@ void main() {
 )glsl";
 
 // The screen overlay in one shader, chosen per vertex by params.z: 0 a
-// rounded rectangle (optionally an image), 1 text, 2 a soft shadow.
+// rounded rectangle (optionally an image; params.w above 0 keeps only a band
+// that wide along its edge), 1 text, 2 a soft shadow.
 // v_local holds the point relative to the rectangle's centre and its half size.
 const std::string_view overlay_fragment = R"glsl(
 in vec3 v_world;
@@ -410,6 +411,7 @@ void main() {
     }
     vec4 c = texture(_MainTex, v_uv) * v_color;
     c.a *= clamp(0.5 - d, 0.0, 1.0);
+    if (v_params.w > 0.0) c.a *= clamp(0.5 + d + v_params.w, 0.0, 1.0); // a ring: hollow inside
     o_color = c;
 }
 )glsl";

@@ -8,6 +8,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_graphic.h"
+#include "engine/ui/ui_image.h"
 #include "engine/ui/ui_input.h"
 
 #include <algorithm>
@@ -15,6 +16,66 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace engine {
+namespace {
+
+// The focus ring: warm amber reads on every water colour, and a thin dark
+// rim outside it keeps it apart from bright water and from white buttons.
+constexpr color ring_color{1.0f, 0.74f, 0.2f, 1.0f};
+constexpr color ring_rim_color{0.03f, 0.08f, 0.16f, 0.55f};
+constexpr float ring_gap = 10; // between the button's edge and the ring, in reference units
+constexpr float ring_width = 10;
+constexpr float rim_width = 4;
+
+// The key badge: a dark pill at the button's top-right corner.
+constexpr color badge_color{0.07f, 0.12f, 0.22f, 0.92f};
+constexpr color badge_text_color{0.96f, 0.97f, 1.0f, 1.0f};
+constexpr float badge_height = 52;
+constexpr float badge_font_size = 32;
+constexpr float badge_char_width = 21; // about the bold font's average advance at that size
+
+screen_rect grown(const engine::rect& r, float by) {
+    return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
+}
+
+} // namespace
+
+void canvas::draw_focus_ring(overlay_painter& painter, const engine::rect& r, const scene_object& o,
+                             color tint) const {
+    // Rounder than the button by the gap, so the ring runs parallel to it.
+    float radius = 0;
+    if (const auto* im = o.get_component<ui_image>()) radius = im->corner_radius;
+    rect_style rim;
+    rim.fill = ring_rim_color * tint;
+    rim.corner_radius = radius + ring_gap + ring_width + rim_width;
+    rim.outline = rim_width;
+    painter.draw_rect(grown(r, ring_gap + ring_width + rim_width), rim);
+    rect_style ring;
+    ring.fill = ring_color * tint;
+    ring.corner_radius = radius + ring_gap + ring_width;
+    ring.outline = ring_width;
+    painter.draw_rect(grown(r, ring_gap + ring_width), ring);
+}
+
+void canvas::draw_key_hint(overlay_painter& painter, const engine::rect& r, const std::string& hint,
+                           color tint) const {
+    const float h = badge_height;
+    const float w = std::max(h, 16 + badge_char_width * static_cast<float>(hint.size()));
+    // Straddling the corner a little, like a notification badge.
+    const float right = r.x + r.width + h * 0.25f, top = r.y + r.height + h * 0.25f;
+    const screen_rect box{right - w, top - h, w, h};
+    rect_style pill;
+    pill.fill = badge_color * tint;
+    pill.corner_radius = h * 0.5f;
+    pill.shadow = color{0.0f, 0.0f, 0.0f, 0.3f} * tint;
+    pill.shadow_softness = 4;
+    pill.shadow_offset = {0, -2};
+    painter.draw_rect(box, pill);
+    text_style text;
+    text.font_size = badge_font_size;
+    text.tint = badge_text_color * tint;
+    text.outline = 0;
+    painter.draw_text(std::string_view(hint), box, text);
+}
 
 void canvas::refresh() {
     glm::vec2 screen{static_cast<float>(std::max(1, ctx().screen.width)),
@@ -99,14 +160,19 @@ void canvas::draw_overlay(overlay_painter& painter) {
     glm::mat4 to_pixels{1.0f};
     if (!object().active_in_hierarchy() || !world_to_pixels(to_pixels)) return;
     const ui_input* input = owner_scene().find_system<ui_input>();
-    const ui_button* held = input ? input->pressed_button() : nullptr;
-    draw_tree(painter, object(), to_pixels, glm::mat4(1.0f), color{1.0f}, held);
+    marks m;
+    if (input) {
+        m.held = input->looks_pressed();
+        if (input->focus_shown()) m.focused = input->focused();
+    }
+    draw_tree(painter, object(), to_pixels, glm::mat4(1.0f), color{1.0f}, m);
     painter.set_transform(glm::mat4(1.0f));
 }
 
 void canvas::draw_tree(overlay_painter& painter, scene_object& o, const glm::mat4& to_pixels,
-                       const glm::mat4& press, color tint, const ui_button* held) const {
+                       const glm::mat4& press, color tint, const marks& m) const {
     if (!o.active_in_hierarchy()) return;
+    const ui_button* held = m.held;
     glm::mat4 here = press;
     if (held && &held->object() == &o) {
         // The pressed look: the button and all it holds, darker and smaller
@@ -132,7 +198,17 @@ void canvas::draw_tree(overlay_painter& painter, scene_object& o, const glm::mat
         }
     }
     for (engine::transform* child : o.transform().children())
-        draw_tree(painter, child->object(), to_pixels, here, tint, held);
+        draw_tree(painter, child->object(), to_pixels, here, tint, m);
+
+    // Over everything the button holds, so neither is ever covered by its
+    // own label or icon.
+    const ui_button* b = o.get_component<ui_button>();
+    const auto* rt = o.get_component<rect_transform>();
+    if (!b || !rt || !b->enabled() || (b != m.focused && b->key_hint.empty())) return;
+    painter.set_transform(here * to_pixels * o.transform().local_to_world());
+    const engine::rect r = rt->rect();
+    if (b == m.focused) draw_focus_ring(painter, r, o, tint);
+    if (!b->key_hint.empty()) draw_key_hint(painter, r, b->key_hint, tint);
 }
 
 void canvas::on_enable() {

@@ -5,10 +5,12 @@
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <string>
 
 namespace engine {
 
 class camera;
+struct rect;
 class ui_button;
 class ui_input;
 
@@ -57,8 +59,19 @@ public:
     void remap(const ref_remapper& r) override;
 
 private:
+    // What the UI's state adds to the drawing: the held button's pressed look
+    // and the focus ring.
+    struct marks {
+        const ui_button* held = nullptr;
+        const ui_button* focused = nullptr; // only while the focus is shown
+    };
     void draw_tree(overlay_painter& painter, scene_object& o, const glm::mat4& to_pixels,
-                   const glm::mat4& press, color tint, const ui_button* held) const;
+                   const glm::mat4& press, color tint, const marks& m) const;
+
+    void draw_focus_ring(overlay_painter& painter, const engine::rect& r, const scene_object& o,
+                         color tint) const;
+    void draw_key_hint(overlay_painter& painter, const engine::rect& r, const std::string& hint,
+                       color tint) const;
 
     float scale_factor_ = 1;
 };

@@ -10,4 +10,9 @@ bool ui_button::is_pressed() const {
     return input && input->pressed_button() == this;
 }
 
+bool ui_button::has_focus() const {
+    const ui_input* input = owner_scene().find_system<ui_input>();
+    return input && input->focus_shown() && input->focused() == this;
+}
+
 } // namespace engine

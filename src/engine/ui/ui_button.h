@@ -28,6 +28,8 @@ public:
 
     // The finger that went down on it is still down and over it.
     bool is_pressed() const;
+    // Keys and the pad act on it, and its ring shows.
+    bool has_focus() const;
 };
 
 } // namespace engine

@@ -11,7 +11,9 @@
 namespace engine {
 
 class canvas;
+class input_state;
 class ui_button;
+class ui_focus_scope;
 
 enum class screen_side : std::uint8_t { none, left, right };
 
@@ -27,7 +29,18 @@ struct ui_hit {
 // down this frame goes to the topmost element under it, canvases in drawing
 // order and each canvas in hierarchy order (later draws lie on top); a press
 // that no element takes is the frame's unclaimed press, the game's push
-// controls. Keys never pass through here.
+// controls.
+//
+// Keys and the pad move a focus among the buttons that can take it (enabled,
+// active, on an enabled canvas and, while any `ui_focus_scope` is active,
+// beneath the topmost one, the one drawn last): Tab steps through them in
+// drawing order, Up/Down go to the nearest button above or below, and inside
+// a scope with `arrows` so do Left/Right. Enter, Space and pad A click the
+// focused button while the focus is shown. The focus shows after such a key
+// and hides on a pointer press or a push of the boat. A key used here is
+// consumed, so the game never also acts on it; Tab (the wreck's skip key)
+// and Escape (the game's back key) never are, and outside a scope neither
+// are the push keys.
 class ui_input : public scene_system {
 public:
     explicit ui_input(scene& owner);
@@ -48,11 +61,21 @@ public:
     // The button holding the finger that went down on it, while the finger
     // is still over it (its pressed look); none otherwise.
     ui_button* pressed_button() const { return over_ ? pressed_.get() : nullptr; }
+    // The button drawn pressed: the held one, else one a key pressed in the
+    // last moment (a key's press would otherwise leave no trace on screen).
+    ui_button* looks_pressed() const;
 
     // The button keys and the pad act on; none when nothing has the focus.
     ui_button* focused() const;
-    // Moves the focus there (none clears it) and shows it.
+    // Moves the focus there (none clears it) and shows it. A button that
+    // cannot take it (behind a panel, disabled) hands it to the nearest one
+    // that can at the next frame.
     void set_focus(ui_button* b);
+    // Whether the focus ring is on screen: keys press the focused button
+    // only then.
+    bool focus_shown() const { return shown_ && focused_; }
+    // Whether keys could move the focus to this button now.
+    bool can_focus(const ui_button& b) const;
 
     // The topmost element that takes presses at a screen point, with the
     // layout as it stands.
@@ -62,14 +85,55 @@ public:
     void late_frame(float dt) override;
 
 private:
+    // A button that can take the focus, in drawing order, with the innermost
+    // active scope above it (-1: none) and its canvas.
+    struct focus_entry {
+        ui_button* button = nullptr;
+        canvas* on = nullptr;
+        int scope = -1;
+    };
+    // The focus last held while a scope was topmost.
+    struct scope_memory {
+        ref<ui_focus_scope> scope;
+        ref<ui_button> focus;
+    };
+
     void layout_all();
     void press(glm::vec2 at);
     void release(glm::vec2 at);
+    void route_pointer(const input_state& in);
+    void ensure_layout();
+    void collect(scene_object& o, canvas& on, int scope);
+    void navigate(input_state& in);
+    void keys(input_state& in, const ui_focus_scope* top);
+    // Index among the focusable buttons; -1 when it is not one.
+    int find(const ui_button* b) const;
+    ui_button* first_under_scope() const;
+    ui_button* nearest_to(glm::vec2 at) const;
+    ui_button* step(glm::vec2 direction) const;
+    void on_scope_changed(const input_state& in);
+    void remember_focus();
+    glm::vec2 centre_of(const focus_entry& e) const;
+
+    static constexpr std::size_t max_remembered = 8;
 
     scene* scene_;
     std::vector<canvas*> canvases_; // drawing order
     ref<ui_button> pressed_;        // the button the current press went down on
     ref<ui_button> focused_;
+    bool shown_ = false;
+    bool had_focus_ = false; // a focus was set, so losing it (a destroy) moves it on
+    ref<ui_button> key_pressed_;
+    double key_pressed_until_ = 0;                 // unscaled clock: the look shows in a pause too
+    static constexpr double key_press_look = 0.12; // seconds
+    glm::vec2 focus_centre_{0.0f};                 // where the focus was last seen, for the nearest button
+    std::vector<focus_entry> entries_;             // this frame's, in drawing order
+    std::vector<ui_focus_scope*> scopes_;          // this frame's active scopes, in drawing order
+    ref<ui_focus_scope> top_;                      // the topmost scope last frame
+    bool had_top_ = false;                         // whether there was one
+    std::vector<scope_memory> memory_;             // per scope still open
+    ref<ui_button> unscoped_focus_;                // the focus before the first scope opened
+    bool laid_out_ = false;                        // this frame, for hit tests and centres
     bool over_ = false;
     bool unclaimed_ = false;
     bool claimed_ = false;

@@ -11,6 +11,7 @@
 #include "game/core/G.h"
 #include "game/core/save_load.h"
 #include "game/ui/cat_items.h"
+#include "game/ui/dialog_screen.h"
 #include "game/ui/fx_controller.h"
 #include "game/ui/hidebl_btn.h"
 #include "game/ui/item.h"
@@ -192,6 +193,11 @@ void player::restart_world(bool set_bonus, bool save_bonus_progress, bool save_g
     } else {
         glas_broken = g && g->dbg_broken_glass_on_start;
     }
+    if (dialog_screen* dialog = g ? g->DIALOG.get() : nullptr; dialog && dialog->GO) {
+        // A dialog closed under the game's feet must not leave it standing still.
+        if (dialog->is_open()) ctx().time.time_scale = 1;
+        dialog->GO->set_active(false);
+    }
     BONUS = set_bonus;
     TEMP_BONUS = set_bonus;
     if (ui) set_active(ui->save_starsGO.get(), false);
@@ -275,7 +281,19 @@ void player::restart_world(bool set_bonus, bool save_bonus_progress, bool save_g
     }
     if (world) world->RESET_BB();
     if (cat) cat->set_broken_glass(glas_broken);
+    check_rate_ask();
     BONUS = false;
+}
+
+bool player::check_rate_ask() {
+    engine::preference_store& prefs = ctx().prefs();
+    if (!prefs.has("request_rate_ask")) return false;
+    // With no dialog to ask in, the request waits for a scene that has one.
+    dialog_screen* dialog = G::AME ? G::AME->DIALOG.get() : nullptr;
+    if (!dialog) return false;
+    dialog->rate_game1();
+    prefs.remove("request_rate_ask");
+    return true;
 }
 
 void player::skip_lvl(bool for_coins) {

@@ -92,6 +92,9 @@ public:
     glm::vec2 default_resolution() const;
     void update_resolution();
     void prepare_camera();
+    // A pending rating request (the store's "request_rate_ask") opens the
+    // first rating question and is used up; true when it did.
+    bool check_rate_ask();
 
     void remap(const engine::ref_remapper& r) override;
     void digest(engine::state_digest& d) const override;

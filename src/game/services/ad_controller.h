@@ -24,6 +24,12 @@ public:
     engine::event_list rewardEV;
     std::string last_ID;
 
+    // Seconds of game time a holder waits for the advertisement to end.
+    static constexpr float autohide_seconds = 4;
+    static constexpr const char* waiting_glyph = "\u039E"; // the advertisement glyph
+    static constexpr const char* tick_glyph = "\u03A5";
+    static constexpr const char* cross_glyph = "\u03A7";
+
     // `ID` names the reason ("skip lvl for AD", "coins for AD", "unlock
     // character for AD", "save star AD"); `reward` runs once, on completion.
     void show(std::string_view ID, std::function<void()> reward);
@@ -38,6 +44,9 @@ public:
     void digest(engine::state_digest& d) const override;
 
 private:
+    engine::task delayed_show();
+    engine::task delayed_hide(bool success);
+
     float autohide_timer = 0;
     bool wait_delay_hide_ad_holder = false;
 };

@@ -71,11 +71,15 @@ public:
     // Off where the scene frames its camera by other means (a fit to the
     // window's shape): the menu's own field of view would fight it.
     bool set_cam_fov = true;
+    // Where `set_cam_fov` is off, the field of view the shop zooms from and
+    // back to: that fit writes it (0: `cam_fov()`).
+    float shop_base_fov = 0;
 
     void start() override;
     void update() override;
     void late_update() override;
     void on_focus(bool focused) override;
+    void on_destroy() override;
     void remap(const engine::ref_remapper& r) override;
     void digest(engine::state_digest& d) const override;
 
@@ -93,6 +97,12 @@ public:
     void press_add_coin();
     float cam_fov() const;
 
+    // What the back key (Escape, the pad's B) does now; `update` does it.
+    enum class back_action { none, close_settings, leave_shop, answer_dialog, ask_exit };
+    back_action back_step() const;
+    // Shows or hides the frames-per-second counter (F3) and keeps the choice.
+    void show_fps(bool on);
+
     // The shop (menu_shop.cpp).
     void prepare_shop();
     void set_shop_mode(bool BOOL);
@@ -108,6 +118,15 @@ private:
     void refresh_gates();
     void update_hints(float dt);
     void check_menu_state();
+    void blend_shop_cam(float dt);
+    void count_frames();
+    void write_switches();
+    void fit_camera();
+    void shown_fps(bool on);
+
+    // The screen size the camera's field of view was last set for.
+    int fov_width_ = -1;
+    int fov_height_ = -1;
 };
 
 } // namespace game

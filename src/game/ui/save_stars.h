@@ -1,7 +1,10 @@
 #pragma once
 
-#include "engine/core/gradient.h"
 #include "engine/core/component.h"
+#include "engine/core/gradient.h"
+
+#include <cstdint>
+#include <string_view>
 
 namespace engine {
 class ui_image;
@@ -16,6 +19,11 @@ class twik;
 // the bonus meter, for coins or an advertisement, under a short countdown.
 class save_stars : public engine::component_of<save_stars> {
 public:
+    static constexpr float start_time = 3.6f;
+    // Taps in the first 0.35 s are a finger still hammering the push controls.
+    static constexpr float accept_below = 3.25f;
+    static constexpr std::string_view ad_ID = "save star AD";
+
     engine::ref<twik> TWIK;
     engine::color conditionAD{1.0f};
     engine::color conditionCOIN{1.0f};
@@ -35,6 +43,18 @@ public:
 
     void press_this();
     void restart();
+    // The advertisement's reward for the offer numbered `offer`: restarts
+    // keeping the stars only while that same offer is still open and waiting
+    // for it. A run that ended meanwhile (a tap elsewhere, the end fader) has
+    // restarted already and is not restarted again.
+    void ad_reward(std::uint32_t offer);
+    // Counts the offer's showings; a reward carries the one it was asked in.
+    std::uint32_t offer_number() const { return offer_; }
+
+private:
+    void show_digit();
+
+    std::uint32_t offer_ = 0;
 };
 
 } // namespace game

@@ -258,3 +258,59 @@ TEST(InputState, EveryPressOfAFrameIsKeptInOrderAndClearedNextFrame) {
         in.touch_press({float(i), 0});
     EXPECT_EQ(in.presses().size(), 10u);
 }
+
+TEST(InputState, AConsumedPressReadsAsNotPressedForTheRestOfTheFrameOnly) {
+    input_state in;
+    in.press(key::enter);
+    in.press(key::escape);
+    in.consume(key::enter);
+    EXPECT_FALSE(in.went_down(key::enter));
+    EXPECT_TRUE(in.held(key::enter)) << "a consumed key is still held";
+    EXPECT_TRUE(in.went_down(key::escape)) << "only the key consumed";
+    in.release(key::enter);
+    in.begin_frame();
+    in.press(key::enter);
+    EXPECT_TRUE(in.went_down(key::enter)) << "the next press is news again";
+
+    // A key consumed takes the pad button that pressed it along.
+    in.begin_frame();
+    in.pad_press(0, pad_button::dpad_up);
+    ASSERT_TRUE(in.went_down(key::up));
+    in.consume(key::up);
+    EXPECT_FALSE(in.went_down(key::up));
+    EXPECT_FALSE(in.pad_went_down(pad_button::dpad_up));
+    EXPECT_TRUE(in.pad_held(pad_button::dpad_up));
+}
+
+TEST(InputState, ConsumingPadATakesTheRightItPressedButNotAKeyboardRight) {
+    struct row {
+        const char* what;
+        bool keyboard_right_this_frame, keyboard_right_held_before, shoulder_this_frame;
+        bool right_after; // went_down(right) once pad A is consumed
+    };
+    for (const row& r : std::vector<row>{
+             {"A alone", false, false, false, false},
+             {"A with a keyboard Right", true, false, false, true},
+             {"A with the right shoulder", false, false, true, true},
+             {"A while Right was held already", false, true, false, false},
+         }) {
+        input_state in;
+        if (r.keyboard_right_held_before) in.press(key::right);
+        in.begin_frame();
+        if (r.keyboard_right_this_frame) in.press(key::right);
+        in.pad_press(0, pad_button::a);
+        if (r.shoulder_this_frame) in.pad_press(0, pad_button::right_shoulder);
+        in.consume_pad(pad_button::a);
+        EXPECT_FALSE(in.pad_went_down(pad_button::a)) << r.what;
+        EXPECT_TRUE(in.pad_held(pad_button::a)) << r.what;
+        EXPECT_TRUE(in.held(key::right)) << r.what;
+        EXPECT_EQ(in.went_down(key::right), r.right_after) << r.what;
+        EXPECT_EQ(in.pad_went_down(pad_button::right_shoulder), r.shoulder_this_frame) << r.what;
+    }
+    // Pressed in the other order, the same.
+    input_state in;
+    in.pad_press(0, pad_button::a);
+    in.press(key::right);
+    in.consume_pad(pad_button::a);
+    EXPECT_TRUE(in.went_down(key::right));
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Screenshots of the menu for the README: the menu state's buttons with too
+few coins and with enough for the coin skip, the settings panel opened by a
+tap on its corner button, the shop walked with keys to a previewed item and
+the exit question, each in a 540 x 960 window.
+
+usage: scripts/menu_shots.py OUT_DIR GAME_BINARY   (DISPLAY must be set, or
+SDL_VIDEODRIVER=offscreen)"""
+
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+
+def store(folder, level, coins):
+    os.makedirs(folder, exist_ok=True)
+    db = sqlite3.connect(os.path.join(folder, "prefs.db"))
+    db.execute("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)")
+    db.execute("PRAGMA user_version = 1")
+    h = (coins * 7919) & 0xFFFFFFFF
+    h = h - (1 << 32) if h >= 1 << 31 else h
+    rows = [("cur_lvl", 1, level), ("cur_coins", 1, coins), ("hash", 1, h)]
+    db.executemany("INSERT OR REPLACE INTO prefs VALUES(?,?,?)", rows)
+    db.commit()
+    db.close()
+
+
+# The corner button's centre in a 540 x 960 window (pixels from the bottom left).
+SETTINGS_BUTTON = "488,860"
+
+# name | level | coins | scripted input | frames
+SHOTS = [
+    ("menu-skip-by-advertisement", 6, 40, "", 100),
+    ("menu-skip-for-coins", 6, 400, "", 100),
+    ("settings-panel", 6, 400, "60:tap@" + SETTINGS_BUTTON, 100),
+    # S opens the shop; the first arrow finds the worn head, the next goes
+    # down to the bodies, two steps right reach the scarf; Enter tries it on.
+    ("shop-preview", 12, 400, "60:s;90:down;100:down;110:right;120:right;130:enter", 170),
+    ("dialog-exit-in-game", 6, 40, "60:escape", 90),
+]
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    out, game = sys.argv[1], sys.argv[2]
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, LSAN_OPTIONS="detect_leaks=0")
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, level, coins, script, frames in SHOTS:
+            data = os.path.join(tmp, name)
+            store(data, level, coins)
+            shot = os.path.join(out, name + ".png")
+            args = [game, "--window", "540x960", "--no-audio", "--frames", str(frames), "--data-dir", data,
+                    "--screenshot", shot]
+            if script:
+                args += ["--input", script]
+            subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, timeout=300)
+            if not os.path.exists(shot) or os.path.getsize(shot) == 0:
+                print("menu_shots: " + name + " was not written", file=sys.stderr)
+                return 1
+            # Smaller files for the README.
+            if shutil.which("convert"):
+                subprocess.run(["convert", shot, "-strip", "-define", "png:compression-level=9", "-define",
+                                "png:compression-filter=5", shot], check=False)
+            print(shot)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,5 +1,6 @@
 #include "content/dialogs.h"
 
+#include "content/ui_kit.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/rect_transform.h"
@@ -23,7 +24,6 @@ namespace {
 // The store page the rating prompt sends a player to.
 constexpr const char* store_link = "https://play.google.com/store/apps/details?id=com.whiskerdeep.game";
 
-constexpr engine::color near_white{0.97f, 0.98f, 1.0f, 1.0f};
 constexpr engine::color soft_shadow{0.0f, 0.03f, 0.08f, 0.45f};
 constexpr engine::color backdrop{0.01f, 0.04f, 0.09f, 0.62f};
 constexpr engine::color card_blue{0.07f, 0.21f, 0.33f, 1.0f};
@@ -33,35 +33,6 @@ constexpr engine::color tick_green{0.27f, 0.72f, 0.45f, 1.0f};
 // takes an advertisement.
 constexpr engine::color offer_coin{0.86f, 0.6f, 0.14f, 1.0f};
 constexpr engine::color offer_ad{0.45f, 0.3f, 0.78f, 1.0f};
-
-engine::rect_transform& place(engine::scene_object& o, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos,
-                              glm::vec2 size) {
-    auto& rt = o.add_component<engine::rect_transform>();
-    rt.anchor_min = anchor;
-    rt.anchor_max = anchor;
-    rt.pivot = pivot;
-    rt.anchored_position = pos;
-    rt.size_delta = size;
-    return rt;
-}
-
-engine::rect_transform& fill(engine::scene_object& o) {
-    auto& rt = o.add_component<engine::rect_transform>();
-    rt.anchor_min = {0, 0};
-    rt.anchor_max = {1, 1};
-    rt.size_delta = {0, 0};
-    return rt;
-}
-
-engine::ui_text& text(engine::scene_object& o, std::string s, float size) {
-    auto& t = o.add_component<engine::ui_text>();
-    t.text = std::move(s);
-    t.font_size = size;
-    t.alignment = engine::text_alignment::center;
-    t.color = near_white;
-    t.shadow_color = {0.0f, 0.05f, 0.1f, 0.45f};
-    return t;
-}
 
 engine::ui_image& rounded(engine::scene_object& o, engine::color c, float radius) {
     auto& image = o.add_component<engine::ui_image>();

@@ -1,5 +1,6 @@
 #include "content/hud.h"
 
+#include "content/ui_kit.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/material.h"
@@ -25,37 +26,7 @@
 namespace content {
 namespace {
 
-constexpr engine::color near_white{0.97f, 0.98f, 1.0f, 1.0f};
 constexpr engine::color deep_water{0.02f, 0.06f, 0.12f, 1.0f};
-
-engine::rect_transform& place(engine::scene_object& o, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos,
-                              glm::vec2 size) {
-    auto& rt = o.add_component<engine::rect_transform>();
-    rt.anchor_min = anchor;
-    rt.anchor_max = anchor;
-    rt.pivot = pivot;
-    rt.anchored_position = pos;
-    rt.size_delta = size;
-    return rt;
-}
-
-engine::rect_transform& fill(engine::scene_object& o) {
-    auto& rt = o.add_component<engine::rect_transform>();
-    rt.anchor_min = {0, 0};
-    rt.anchor_max = {1, 1};
-    rt.size_delta = {0, 0};
-    return rt;
-}
-
-engine::ui_text& text(engine::scene_object& o, std::string s, float size, engine::text_alignment align) {
-    auto& t = o.add_component<engine::ui_text>();
-    t.text = std::move(s);
-    t.font_size = size;
-    t.alignment = align;
-    t.color = near_white;
-    t.shadow_color = {0.0f, 0.05f, 0.1f, 0.45f};
-    return t;
-}
 
 // A full-screen cover driven by a colour tween from `from` to `to` alpha.
 game::twik& fader(engine::scene& s, engine::transform* canvas, const char* name, float from, float to,

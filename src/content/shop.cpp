@@ -1,5 +1,6 @@
 #include "content/shop.h"
 
+#include "content/ui_kit.h"
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
@@ -25,42 +26,9 @@
 namespace content {
 namespace {
 
-constexpr engine::color near_white{0.97f, 0.98f, 1.0f, 1.0f};
 constexpr engine::color soft_shadow{0.0f, 0.04f, 0.1f, 0.45f};
 constexpr glm::vec2 slot_size{200, 240};
 constexpr float row_height = 250;
-
-engine::rect_transform& place(engine::scene_object& o, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos,
-                              glm::vec2 size) {
-    auto& rt = o.add_component<engine::rect_transform>();
-    rt.anchor_min = anchor;
-    rt.anchor_max = anchor;
-    rt.pivot = pivot;
-    rt.anchored_position = pos;
-    rt.size_delta = size;
-    return rt;
-}
-
-engine::rect_transform& stretch(engine::scene_object& o, glm::vec2 anchor_min, glm::vec2 anchor_max,
-                                glm::vec2 pivot, glm::vec2 pos, glm::vec2 size_delta) {
-    auto& rt = o.add_component<engine::rect_transform>();
-    rt.anchor_min = anchor_min;
-    rt.anchor_max = anchor_max;
-    rt.pivot = pivot;
-    rt.anchored_position = pos;
-    rt.size_delta = size_delta;
-    return rt;
-}
-
-engine::ui_text& text(engine::scene_object& o, std::string s, float size, engine::text_alignment align) {
-    auto& t = o.add_component<engine::ui_text>();
-    t.text = std::move(s);
-    t.font_size = size;
-    t.alignment = align;
-    t.color = near_white;
-    t.shadow_color = {0.0f, 0.05f, 0.1f, 0.45f};
-    return t;
-}
 
 engine::ui_image& image(engine::scene_object& o, engine::color c, float radius, bool shadow) {
     auto& im = o.add_component<engine::ui_image>();

@@ -230,6 +230,23 @@ TEST_F(Replay, ABadFileIsRefusedWithItsLineAndExitCode2) {
     EXPECT_NE(clash.output.find("--input cannot go with it"), std::string::npos) << clash.output;
 }
 
+// A run made with the advertisements' answer forced replays with that answer:
+// the recording keeps it, and the replay takes no other.
+TEST(ReplayFormat, TheAdvertisementsAnswerTravelsWithTheRecording) {
+    test::temp_dir dir;
+    const fs::path file = dir.path / "ads.replay";
+    auto made = run_game({"--headless", "--frames", "30", "--ad-outcome", "skip", "--record", file.string()});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    const auto lines = lines_of(file);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[1].find(" frame_rate=60 ads=skip prefs="), std::string::npos) << lines[1];
+    auto replayed = run_game({"--replay", file.string()});
+    EXPECT_EQ(replayed.exit_code, 0) << replayed.output;
+    auto clash = run_game({"--replay", file.string(), "--ad-outcome", "complete"});
+    EXPECT_EQ(clash.exit_code, 2) << clash.output;
+    EXPECT_NE(clash.output.find("--ad-outcome cannot go with it"), std::string::npos) << clash.output;
+}
+
 TEST(ReplaySave, AReplayNeverTouchesThePlayersSaveOrDataFolder) {
     test::temp_dir dir;
     const fs::path xdg = dir.path / "xdg";

@@ -213,8 +213,7 @@ int run_replay(const launch_options& options, const app_description& description
     context ctx(preference_store::open_in_memory());
     ctx.headless = true;
     ctx.audio_disabled = true;
-    ctx.ad_answers = options.ad_answers;
-    replay::restore(rec.start, ctx);
+    replay::restore(rec.start, ctx); // the advertisements' answers too
     if (const int level = start_level_of(description, ctx); level != rec.start.level) {
         log_error("replay: ", options.replay_path.string(),
                   ": line 2: the recording says it starts at level ", rec.start.level,

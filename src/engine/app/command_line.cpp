@@ -222,7 +222,8 @@ command_line_result parse_command_line(const std::vector<std::string>& args) {
                             : o.window_size_given     ? "--window"
                             : o.fullscreen            ? "--fullscreen"
                             : !o.screenshot.empty()   ? "--screenshot"
-                                                      : nullptr;
+                            : o.ad_answers != ad_outcome::panel ? "--ad-outcome"
+                                                                : nullptr;
         if (clash) {
             r.error = std::string("--replay takes its start, input and frame times from the recording; ") +
                       clash + " cannot go with it";

@@ -164,6 +164,12 @@ bool parse_start(std::string_view line, start_state& s, std::string& error) {
     if (!read_float(v, s.time_scale)) return bad("time_scale", v);
     if (!field("frame_rate", v)) return false;
     if (!read_int(v, s.frame_rate)) return bad("frame_rate", v);
+    if (!field("ads", v)) return false;
+    if (auto a = ad_outcome_from_name(v)) {
+        s.ads = *a;
+    } else {
+        return bad("ads", v);
+    }
     if (!field("prefs", v)) return false;
     std::int64_t count = 0;
     if (!read_int(v, count) || count < 0) return bad("prefs", v);
@@ -343,6 +349,7 @@ start_state capture(context& ctx, int level) {
     s.max_step = ctx.time.maximum_delta_time;
     s.time_scale = ctx.time.time_scale;
     s.frame_rate = ctx.time.target_frame_rate;
+    s.ads = ctx.ad_answers;
     preference_store& prefs = ctx.prefs(); // only read
     for (const std::string& key : prefs.keys()) {
         pref_entry p;
@@ -395,6 +402,7 @@ void restore(const start_state& s, context& ctx) {
     ctx.time.maximum_delta_time = s.max_step;
     ctx.time.time_scale = s.time_scale;
     ctx.time.target_frame_rate = s.frame_rate;
+    ctx.ad_answers = s.ads;
 }
 
 std::string quote(std::string_view text) {
@@ -472,6 +480,8 @@ std::string format_start(const start_state& s) {
     append_hex(out, s.time_scale);
     out += " frame_rate=";
     append_int(out, s.frame_rate);
+    out += " ads=";
+    out += ad_outcome_name(s.ads);
     out += " prefs=";
     append_int(out, s.prefs.size());
     for (const pref_entry& p : s.prefs) {

@@ -3,6 +3,7 @@
 #include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
+#include "engine/services/ad_outcome.h"
 
 #include <cstdint>
 #include <string>
@@ -44,6 +45,9 @@ struct start_state {
     float max_step = 1.0f / 3.0f;
     float time_scale = 1;
     int frame_rate = 60;
+    // How the local advertisements answered (--ad-outcome), so a run made
+    // with an answer forced replays with the same one.
+    ad_outcome ads = ad_outcome::panel;
     std::vector<pref_entry> prefs;
 };
 

@@ -150,6 +150,31 @@ TEST(AutopilotCourseMap, TheCostToGoLeadsAroundAWall) {
     EXPECT_LT(nav->cost({0.0f, 3.3f}), nav->cost({-2.5f, 3.3f}));
 }
 
+// The boat is held within the borders: a gap wide enough for the hull but
+// beyond |x| = 2 is no way on, and a cost to go that led there left the boat
+// bobbing under the rock at the border.
+TEST(AutopilotCourseMap, TheCostToGoKeepsWithinTheBorders) {
+    auto map = std::make_unique<ap::course_map>();
+    auto nav = std::make_unique<ap::nav_field>();
+    map->reset(-2.0f, 16.0f);
+    // A rock from x = -1.6 to 1.0: free corridor on both sides of it, the
+    // left gap only outside the border.
+    map->add(box({-1.6f, 3.0f}, {1.0f, 3.6f}));
+    const ap::goal_zone zone{{-0.3f, 7.7f}, {0.3f, 8.3f}};
+    ap::nav_field::costs open;
+    nav->solve(*map, zone, -2.0f, 14.0f, open);
+    EXPECT_TRUE(nav->reachable({-2.2f, 3.3f})); // the gap itself, without the borders
+    const float up_the_gap = nav->cost({-2.0f, 1.5f});
+
+    ap::nav_field::costs held = open;
+    held.border = 2.0f;
+    nav->solve(*map, zone, -2.0f, 14.0f, held);
+    EXPECT_FALSE(nav->reachable({-2.2f, 3.3f}));
+    EXPECT_FALSE(nav->reachable({-2.0f, 3.3f}));            // too near the rock for the hull
+    EXPECT_GT(nav->cost({-2.0f, 1.5f}), up_the_gap + 1.0f); // round the right end
+    EXPECT_TRUE(nav->reachable({1.9f, 3.3f}));
+}
+
 // ---- the planner ------------------------------------------------------------
 
 struct planner_fixture : ::testing::Test {
@@ -188,6 +213,23 @@ TEST_F(planner_fixture, FliesUpAroundShelvesWithoutTouchingThem) {
     const int frames = fly(s, zone, 900, hurts);
     EXPECT_GE(frames, 0) << "never got there";
     EXPECT_LT(frames, 400);
+    EXPECT_EQ(hurts, 0);
+}
+
+TEST_F(planner_fixture, GoesAroundARockWhoseOtherGapLiesBeyondTheBorder) {
+    map->reset(-3.0f, 30.0f);
+    map->add(box({-1.6f, 3.5f}, {0.2f, 4.1f}));   // the rock, a gap either side
+    map->add(box({-3.0f, -1.0f}, {3.0f, -0.5f})); // the floor
+    const ap::goal_zone zone = ap::gate_zone(9.0f);
+    ap::nav_field::costs costs;
+    costs.border = rules.border;
+    nav->solve(*map, zone, -3.0f, 26.0f, costs);
+    ap::boat_state s;
+    s.p = {-2.0f, 0.0f}; // at the border on the floor, under the rock's end
+    s.gravity = true;
+    int hurts = 0;
+    const int frames = fly(s, zone, 900, hurts);
+    EXPECT_GE(frames, 0) << "never got there, stopped at " << s.p.x << " " << s.p.y;
     EXPECT_EQ(hurts, 0);
 }
 

@@ -22,6 +22,7 @@
 #include "game/world/world_part.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
 
 namespace content::autopilot {
@@ -197,9 +198,13 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
     s.p = xy(rb.position());
     s.v = xy(rb.velocity());
     s.gravity = rb.use_gravity();
+    const engine::quat q = rb.orientation();
+    s.angle = 2.0f * std::atan2(q.z, q.w);
+    s.spin = rb.angular_velocity();
     if (auto* physics = g.owner_scene().find_system<engine::physics_world>())
         rules_.gravity = physics->gravity();
     rules_.drag = rb.drag();
+    rules_.angular_drag = rb.angular_drag();
     rules_.border = cat.border_pos;
     rules_.control_side = cat.control_side;
     if (ctx_) rules_.dt = ctx_->time.fixed_delta_time;
@@ -255,7 +260,8 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
     // A level lost before is flown otherwise: the same moves would only
     // lose it the same way again. After a loss the bot looks twice as far
     // ahead once it makes no headway for a second, and waits twice as long
-    // before it pushes at a venture; after two, it keeps wider of the walls.
+    // before it pushes at a venture; after two, it keeps wider of the walls
+    // and, stalled, decides twice as often.
     const int lost = std::min(level_losses_, 2);
     // A cracked dome waits twice as long: the knock ends the run, and the
     // restart brings a whole dome, which beats waiting out the level.
@@ -270,12 +276,26 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
     if (lost >= 2) {
         ps.contact_slack = 0.1f;
         ps.margin = 0.4f;
+        if (frame - stuck_since_ > 60) {
+            ps.decision_steps = 3;
+            ps.depth = 2 * ps.depth;
+        }
     }
     const plan_result plan = planner_.choose(s, rules_, *map_, *nav_, zone, ps);
-    if (frame - stuck_since_ > patience && frame - forced_at_ > 60) {
+    // Only where the boat stalled: a venture that threw it back down the
+    // way is for the planner to make good, and pushing on from there only
+    // drives the boat up, away from the goal, into what is over it.
+    const bool at_stall = to_go < best_to_go_ + 2.0f || frame - stuck_since_ > 3 * patience;
+    if (frame - stuck_since_ > patience && frame - forced_at_ > 60 && at_stall) {
         // Push anyway, toward the side the way on lies, and let the knock
         // throw the boat where it will; the planner takes it from there.
         forced_at_ = frame;
+        // The side the best plans that begin with it score better on, which
+        // knows about a rock over the boat; the side the way on lies when
+        // neither kind of plan is left in the beam.
+        const float by_left = plan.by_first[static_cast<std::size_t>(move::left)];
+        const float by_right = plan.by_first[static_cast<std::size_t>(move::right)];
+        if (by_left < 1e29f && by_right < 1e29f) return by_left < by_right ? move::left : move::right;
         const float left = nav_->cost(s.p + glm::vec2(-0.8f, 0.8f));
         const float right = nav_->cost(s.p + glm::vec2(0.8f, 0.8f));
         return left < right ? move::left : move::right;

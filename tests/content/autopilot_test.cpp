@@ -16,6 +16,7 @@
 #include "game/core/player.h"
 #include "game/vessel/garbage_collector.h"
 #include "game/vessel/grab_target.h"
+#include "game/world/gate.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
 
@@ -268,6 +269,72 @@ TEST_F(planner_fixture, ReachesAClaimZoneOverAPlatform) {
     EXPECT_GE(frames, 0);
     EXPECT_LT(frames, 300);
     EXPECT_EQ(hurts, 0);
+}
+
+// A push leans the boat into the way it goes, and the dome is the upper half
+// of the leaning boat: a wall just under the equator on the leading side is
+// a knock on the glass, the same wall on the trailing side is the hull's.
+TEST(AutopilotContact, TheLeanDecidesWhatIsTheDome) {
+    auto map = std::make_unique<ap::course_map>();
+    map->reset(-3.0f, 20.0f);
+    // A wall on the right whose nearest point is 0.1 under the boat's middle.
+    map->add(box({0.48f, -5.0f}, {3.0f, 4.9f}));
+    ap::plan_settings s;
+    const glm::vec2 p{0.0f, 5.0f}, fast{3.0f, 0.0f}, slow{1.0f, 0.0f};
+    struct row {
+        float angle;
+        glm::vec2 v;
+        ap::planner::touch expected;
+    };
+    const row rows[] = {
+        {0.0f, fast, ap::planner::touch::rest},  // upright: the hull
+        {-0.5f, fast, ap::planner::touch::hurt}, // leaning right, into the wall: the glass
+        {0.5f, fast, ap::planner::touch::rest},  // leaning away from it
+        {-0.5f, slow, ap::planner::touch::rest}, // too slow to hurt
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(ap::planner::contact(*map, p, r.v, s, r.angle), r.expected) << "angle " << r.angle;
+}
+
+// The doors as the game builds them: a shut one as high as its leaves, an
+// open one's leaves still reaching into the corridor at its sides.
+TEST(AutopilotCourseReader, DoorsAreAsHighAsTheirLeavesAndOpenLeavesStayAtTheSides) {
+    engine::log_set_min_level(engine::log_level::warning);
+    engine::context ctx(engine::preference_store::open_in_memory());
+    ctx.headless = true;
+    ctx.audio_disabled = true;
+    content::register_scenes(ctx);
+    ASSERT_TRUE(ctx.load_scene("game"));
+    game::G* g = game::G::AME.get();
+    ASSERT_TRUE(g && g->WORLD && g->WORLD->parts.size() == 2);
+    for (int i = 0; i < content::frames_to_first_level; ++i)
+        ctx.run_frame(1.0 / 60);
+    content::open_level(*g, 1, false); // nothing for the claw: the door out opens
+    for (int i = 0; i < 120; ++i)
+        ctx.run_frame(1.0 / 60);
+    game::world_part& lower = *g->WORLD->parts[0];
+    game::world_part& upper = *g->WORLD->parts[1];
+    ASSERT_TRUE(lower.GATE && upper.GATE);
+    ASSERT_EQ(upper.GATE->gate_phase, 1.0f);
+    ASSERT_LT(lower.GATE->gate_phase, 0.97f); // shut under the boat
+
+    auto map = std::make_unique<ap::course_map>();
+    ap::course_reader reader;
+    reader.update(*map, *g->WORLD);
+    reader.set_doors(*map, *g->WORLD);
+    // The leaves are 0.4 high: a point 0.21 under the shut door's middle is
+    // in it, across the whole corridor.
+    const float shut_y = lower.GATE->transform().position().y;
+    for (float x : {-1.9f, 0.0f, 1.9f})
+        EXPECT_LT(map->door_distance({x, shut_y - 0.21f}), 0.0f) << "x " << x;
+    EXPECT_GT(map->door_distance({0.0f, shut_y - 0.5f}), 0.2f);
+    // Wide open, the middle is free and the leaves start 1.8 out.
+    const float open_y = upper.GATE->transform().position().y;
+    EXPECT_GT(map->door_distance({0.0f, open_y}), 1.5f);
+    EXPECT_NEAR(map->door_distance({1.0f, open_y}), 0.8f, 0.05f);
+    EXPECT_NEAR(map->door_distance({-1.0f, open_y}), 0.8f, 0.05f);
+    EXPECT_LT(map->door_distance({2.0f, open_y}), 0.0f);
+    engine::log_set_min_level(engine::log_level::info);
 }
 
 // ---- the planner on real levels -------------------------------------------

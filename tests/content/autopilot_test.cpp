@@ -271,31 +271,6 @@ TEST_F(planner_fixture, ReachesAClaimZoneOverAPlatform) {
     EXPECT_EQ(hurts, 0);
 }
 
-// A push leans the boat into the way it goes, and the dome is the upper half
-// of the leaning boat: a wall just under the equator on the leading side is
-// a knock on the glass, the same wall on the trailing side is the hull's.
-TEST(AutopilotContact, TheLeanDecidesWhatIsTheDome) {
-    auto map = std::make_unique<ap::course_map>();
-    map->reset(-3.0f, 20.0f);
-    // A wall on the right whose nearest point is 0.1 under the boat's middle.
-    map->add(box({0.48f, -5.0f}, {3.0f, 4.9f}));
-    ap::plan_settings s;
-    const glm::vec2 p{0.0f, 5.0f}, fast{3.0f, 0.0f}, slow{1.0f, 0.0f};
-    struct row {
-        float angle;
-        glm::vec2 v;
-        ap::planner::touch expected;
-    };
-    const row rows[] = {
-        {0.0f, fast, ap::planner::touch::rest},  // upright: the hull
-        {-0.5f, fast, ap::planner::touch::hurt}, // leaning right, into the wall: the glass
-        {0.5f, fast, ap::planner::touch::rest},  // leaning away from it
-        {-0.5f, slow, ap::planner::touch::rest}, // too slow to hurt
-    };
-    for (const row& r : rows)
-        EXPECT_EQ(ap::planner::contact(*map, p, r.v, s, r.angle), r.expected) << "angle " << r.angle;
-}
-
 // The doors as the game builds them: a shut one as high as its leaves, an
 // open one's leaves still reaching into the corridor at its sides.
 TEST(AutopilotCourseReader, DoorsAreAsHighAsTheirLeavesAndOpenLeavesStayAtTheSides) {
@@ -322,11 +297,11 @@ TEST(AutopilotCourseReader, DoorsAreAsHighAsTheirLeavesAndOpenLeavesStayAtTheSid
     ap::course_reader reader;
     reader.update(*map, *g->WORLD);
     reader.set_doors(*map, *g->WORLD);
-    // The leaves are 0.4 high: a point 0.21 under the shut door's middle is
+    // The leaves are 0.4 high: a point 0.19 under the shut door's middle is
     // in it, across the whole corridor.
     const float shut_y = lower.GATE->transform().position().y;
     for (float x : {-1.9f, 0.0f, 1.9f})
-        EXPECT_LT(map->door_distance({x, shut_y - 0.21f}), 0.0f) << "x " << x;
+        EXPECT_LT(map->door_distance({x, shut_y - 0.19f}), 0.0f) << "x " << x;
     EXPECT_GT(map->door_distance({0.0f, shut_y - 0.5f}), 0.2f);
     // Wide open, the middle is free and the leaves start 1.8 out.
     const float open_y = upper.GATE->transform().position().y;

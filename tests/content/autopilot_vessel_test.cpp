@@ -11,7 +11,6 @@
 #include "game/core/G.h"
 #include "game/vessel/cat_controller.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
 
 namespace ap = content::autopilot;
@@ -53,9 +52,6 @@ struct vessel_scene : ::testing::Test {
         s.p = {rb.position().x, rb.position().y};
         s.v = {rb.velocity().x, rb.velocity().y};
         s.gravity = rb.use_gravity();
-        const engine::quat q = rb.orientation();
-        s.angle = 2.0f * std::atan2(q.z, q.w);
-        s.spin = rb.angular_velocity();
         return s;
     }
 };
@@ -71,7 +67,6 @@ TEST_F(vessel_scene, TheModelFollowsTheBoatStepForStepAfterAPush) {
     rules.border = cat.border_pos;
     rules.control_side = cat.control_side;
     rules.dt = ctx.time.fixed_delta_time;
-    rules.angular_drag = rb.angular_drag();
 
     // Three pushes, the later ones before the boat sinks back onto the shut
     // gate under it: left, right, left.
@@ -93,14 +88,10 @@ TEST_F(vessel_scene, TheModelFollowsTheBoatStepForStepAfterAPush) {
         ASSERT_NEAR(real.v.x, model.v.x, 1e-4f) << "step " << step;
         ASSERT_NEAR(real.v.y, model.v.y, 1e-4f) << "step " << step;
         ASSERT_EQ(real.gravity, model.gravity) << "step " << step;
-        // The lean decides which knocks land on the dome.
-        ASSERT_NEAR(real.angle, model.angle, 1e-3f) << "step " << step;
-        ASSERT_NEAR(real.spin, model.spin, 1e-3f) << "step " << step;
         ASSERT_FALSE(cat.CARGO) << "step " << step;
         // Left went toward -x, then Right toward +x.
         if (step == 44) {
             EXPECT_LT(real.v.x, 0.0f);
-            EXPECT_GT(real.angle, 0.1f); // leaning left, toward -x
         }
         if (step == 46) {
             EXPECT_GT(real.v.x, 0.0f);

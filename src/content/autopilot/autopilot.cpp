@@ -22,7 +22,6 @@
 #include "game/world/world_part.h"
 
 #include <algorithm>
-#include <cmath>
 #include <glm/geometric.hpp>
 
 namespace content::autopilot {
@@ -198,13 +197,9 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
     s.p = xy(rb.position());
     s.v = xy(rb.velocity());
     s.gravity = rb.use_gravity();
-    const engine::quat q = rb.orientation();
-    s.angle = 2.0f * std::atan2(q.z, q.w);
-    s.spin = rb.angular_velocity();
     if (auto* physics = g.owner_scene().find_system<engine::physics_world>())
         rules_.gravity = physics->gravity();
     rules_.drag = rb.drag();
-    rules_.angular_drag = rb.angular_drag();
     rules_.border = cat.border_pos;
     rules_.control_side = cat.control_side;
     if (ctx_) rules_.dt = ctx_->time.fixed_delta_time;

@@ -17,13 +17,6 @@ struct boat_rules {
     float push_blend = 0.75f;           // how much of the motion a push replaces
     glm::vec2 push_target{3.75f, 7.5f}; // for a push toward +x
     float control_side = -1;            // the vessel's sign on every push side
-    // A push also spins the boat, so it leans into the way it goes; the
-    // vessel turns it back upright, and the body caps its spin.
-    float push_spin = 45;    // radians a second, toward -x for a push toward +x
-    float spin_limit = 8;    // the rigid body's cap
-    float upright_rate = 10; // the rotation eases back to upright
-    float spin_ease = 1;     // and the spin to rest
-    float angular_drag = 0.05f;
 };
 
 // What the planner knows of the boat between two fixed steps.
@@ -31,8 +24,6 @@ struct boat_state {
     glm::vec2 p{0.0f};
     glm::vec2 v{0.0f};
     bool gravity = false; // off until the level's first push
-    float angle = 0;      // radians about z, counterclockwise
-    float spin = 0;       // radians a second
 };
 
 // A push as the vessel's `add_force(side)` makes it: the Left key is side +1,

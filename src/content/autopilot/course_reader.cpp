@@ -24,10 +24,6 @@ float part_height(const game::world_part& p) {
     return p.back_root ? p.back_root->local_scale().y : 0.0f;
 }
 
-// A little more room than the leaves' own boxes: the physics touches a
-// hair before they meet, and a knock on the dome at speed cracks it.
-constexpr float door_pad = 0.03f;
-
 // The leaves of a gate: the box of the collider on each sliding door.
 int door_leaves(const game::gate& g, std::array<outline, 2>& out) {
     int n = 0;
@@ -57,32 +53,11 @@ outline door_at(const game::gate& g, const std::array<outline, 2>& leaves, int c
     outline o;
     o.count = 4;
     const float hx = 2.8f;
-    lo -= door_pad;
-    hi += door_pad;
     o.points[0] = {c.x - hx, lo};
     o.points[1] = {c.x + hx, lo};
     o.points[2] = {c.x + hx, hi};
     o.points[3] = {c.x - hx, hi};
     return o;
-}
-
-// An open leaf still reaches into the corridor at its side.
-outline padded(const outline& o) {
-    outline p = o;
-    if (o.circle) {
-        p.radius += door_pad;
-        return p;
-    }
-    glm::vec2 mid{0.0f};
-    for (int k = 0; k < o.count; ++k)
-        mid += o.points[static_cast<std::size_t>(k)];
-    mid /= static_cast<float>(std::max(o.count, 1));
-    for (int k = 0; k < o.count; ++k) {
-        glm::vec2& q = p.points[static_cast<std::size_t>(k)];
-        const glm::vec2 d = q - mid;
-        q += glm::vec2(d.x < 0 ? -door_pad : door_pad, d.y < 0 ? -door_pad : door_pad);
-    }
-    return p;
 }
 
 } // namespace
@@ -191,7 +166,7 @@ void course_reader::set_doors(course_map& map, const game::world_controller& wor
             map.add_door(door_at(g, leaves, count));
         else
             for (int n = 0; n < count; ++n)
-                map.add_door(padded(leaves[static_cast<std::size_t>(n)]));
+                map.add_door(leaves[static_cast<std::size_t>(n)]);
     }
 }
 

@@ -3,7 +3,6 @@
 #include "content/autopilot/course_map.h"
 
 #include <algorithm>
-#include <cmath>
 #include <glm/geometric.hpp>
 
 namespace content::autopilot {
@@ -12,21 +11,17 @@ float push_side(move m) {
     return m == move::left ? 1.0f : m == move::right ? -1.0f : 0.0f;
 }
 
-planner::touch planner::contact(const course_map& map, glm::vec2 p, glm::vec2 v, const plan_settings& s,
-                                float angle) {
+planner::touch planner::contact(const course_map& map, glm::vec2 p, glm::vec2 v, const plan_settings& s) {
     const float d = map.distance(p);
     if (d >= s.boat_radius + s.contact_slack) return touch::none;
-    // Only the dome hurts, the upper half of the leaning boat, and only
-    // faster than 2 units a second; the hull and the cargo may rest on
-    // anything. The wall lies down the distance's slope, which the grid
-    // smooths less than a rim of samples would miss a corner.
+    // Only the dome hurts, the upper half, and only faster than 2 units a
+    // second; the hull and the cargo may rest on anything. The wall lies
+    // down the distance's slope, which the grid smooths less than a rim of
+    // samples would miss a corner.
     constexpr float h = 0.05f;
     const glm::vec2 slope{map.distance(p + glm::vec2(h, 0.0f)) - map.distance(p - glm::vec2(h, 0.0f)),
                           map.distance(p + glm::vec2(0.0f, h)) - map.distance(p - glm::vec2(0.0f, h))};
-    // The slope seen from the boat's own upright.
-    const float c = std::cos(angle), sn = std::sin(angle);
-    const glm::vec2 own{c * slope.x + sn * slope.y, -sn * slope.x + c * slope.y};
-    const bool dome = own.y < 0.1f * std::abs(own.x) || d < 0.5f * s.boat_radius;
+    const bool dome = slope.y < 0.1f * std::abs(slope.x) || d < 0.5f * s.boat_radius;
     if (dome && glm::length(v) > s.hurt_speed) return touch::hurt;
     return touch::rest;
 }
@@ -72,7 +67,7 @@ plan_result planner::choose(const boat_state& now, const boat_rules& rules, cons
                 }
                 for (int k = 0; k < s.decision_steps; ++k) {
                     step(c.boat, rules);
-                    const touch t = contact(map, c.boat.p, c.boat.v, s, c.boat.angle);
+                    const touch t = contact(map, c.boat.p, c.boat.v, s);
                     // Room around the dome; what hangs below may brush by.
                     const float room = map.distance(c.boat.p + glm::vec2(0.0f, 0.15f)) - 0.45f;
                     if (t == touch::rest) c.penalty += s.rest_cost;
@@ -123,7 +118,7 @@ plan_result planner::choose(const boat_state& now, const boat_rules& rules, cons
         if (m != move::none) push(t, rules, push_side(m));
         for (int k = 0; k < s.coast_steps; ++k) {
             step(t, rules);
-            if (contact(map, t.p, t.v, s, t.angle) == touch::hurt) return k;
+            if (contact(map, t.p, t.v, s) == touch::hurt) return k;
             const float when = static_cast<float>(total_steps + k + 1) * rules.dt * s.time_weight;
             if (zone.contains(t.p)) {
                 best = std::min(best, 0.5f * when);

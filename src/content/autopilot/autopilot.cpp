@@ -277,10 +277,11 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
         }
     }
     const plan_result plan = planner_.choose(s, rules_, *map_, *nav_, zone, ps);
-    // Only where the boat stalled: a venture that threw it back down the
-    // way is for the planner to make good, and pushing on from there only
-    // drives the boat up, away from the goal, into what is over it.
-    const bool at_stall = to_go < best_to_go_ + 2.0f || frame - stuck_since_ > 3 * patience;
+    // Only where the boat stalled, or in a pocket with no safe way out: a
+    // venture that threw the boat back down the way is for the planner to
+    // make good, and pushing on from there only drives it up, away from the
+    // goal, into what is over it.
+    const bool at_stall = to_go < best_to_go_ + 2.0f || !plan.safe || frame - stuck_since_ > 3 * patience;
     if (frame - stuck_since_ > patience && frame - forced_at_ > 60 && at_stall) {
         // Push anyway, toward the side the way on lies, and let the knock
         // throw the boat where it will; the planner takes it from there.

@@ -16,6 +16,7 @@
 #include "game/core/player.h"
 #include "game/vessel/garbage_collector.h"
 #include "game/vessel/grab_target.h"
+#include "game/world/gate.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
 
@@ -150,6 +151,31 @@ TEST(AutopilotCourseMap, TheCostToGoLeadsAroundAWall) {
     EXPECT_LT(nav->cost({0.0f, 3.3f}), nav->cost({-2.5f, 3.3f}));
 }
 
+// The boat is held within the borders: a gap wide enough for the hull but
+// beyond |x| = 2 is no way on, and a cost to go that led there left the boat
+// bobbing under the rock at the border.
+TEST(AutopilotCourseMap, TheCostToGoKeepsWithinTheBorders) {
+    auto map = std::make_unique<ap::course_map>();
+    auto nav = std::make_unique<ap::nav_field>();
+    map->reset(-2.0f, 16.0f);
+    // A rock from x = -1.6 to 1.0: free corridor on both sides of it, the
+    // left gap only outside the border.
+    map->add(box({-1.6f, 3.0f}, {1.0f, 3.6f}));
+    const ap::goal_zone zone{{-0.3f, 7.7f}, {0.3f, 8.3f}};
+    ap::nav_field::costs open;
+    nav->solve(*map, zone, -2.0f, 14.0f, open);
+    EXPECT_TRUE(nav->reachable({-2.2f, 3.3f})); // the gap itself, without the borders
+    const float up_the_gap = nav->cost({-2.0f, 1.5f});
+
+    ap::nav_field::costs held = open;
+    held.border = 2.0f;
+    nav->solve(*map, zone, -2.0f, 14.0f, held);
+    EXPECT_FALSE(nav->reachable({-2.2f, 3.3f}));
+    EXPECT_FALSE(nav->reachable({-2.0f, 3.3f}));            // too near the rock for the hull
+    EXPECT_GT(nav->cost({-2.0f, 1.5f}), up_the_gap + 1.0f); // round the right end
+    EXPECT_TRUE(nav->reachable({1.9f, 3.3f}));
+}
+
 // ---- the planner ------------------------------------------------------------
 
 struct planner_fixture : ::testing::Test {
@@ -191,6 +217,23 @@ TEST_F(planner_fixture, FliesUpAroundShelvesWithoutTouchingThem) {
     EXPECT_EQ(hurts, 0);
 }
 
+TEST_F(planner_fixture, GoesAroundARockWhoseOtherGapLiesBeyondTheBorder) {
+    map->reset(-3.0f, 30.0f);
+    map->add(box({-1.6f, 3.5f}, {0.2f, 4.1f}));   // the rock, a gap either side
+    map->add(box({-3.0f, -1.0f}, {3.0f, -0.5f})); // the floor
+    const ap::goal_zone zone = ap::gate_zone(9.0f);
+    ap::nav_field::costs costs;
+    costs.border = rules.border;
+    nav->solve(*map, zone, -3.0f, 26.0f, costs);
+    ap::boat_state s;
+    s.p = {-2.0f, 0.0f}; // at the border on the floor, under the rock's end
+    s.gravity = true;
+    int hurts = 0;
+    const int frames = fly(s, zone, 900, hurts);
+    EXPECT_GE(frames, 0) << "never got there, stopped at " << s.p.x << " " << s.p.y;
+    EXPECT_EQ(hurts, 0);
+}
+
 TEST_F(planner_fixture, ComesDownOntoTheMachinesMouthFromAbove) {
     map->reset(-3.0f, 30.0f);
     const glm::vec2 machine{0.8f, 1.0f};
@@ -226,6 +269,47 @@ TEST_F(planner_fixture, ReachesAClaimZoneOverAPlatform) {
     EXPECT_GE(frames, 0);
     EXPECT_LT(frames, 300);
     EXPECT_EQ(hurts, 0);
+}
+
+// The doors as the game builds them: a shut one as high as its leaves, an
+// open one's leaves still reaching into the corridor at its sides.
+TEST(AutopilotCourseReader, DoorsAreAsHighAsTheirLeavesAndOpenLeavesStayAtTheSides) {
+    engine::log_set_min_level(engine::log_level::warning);
+    engine::context ctx(engine::preference_store::open_in_memory());
+    ctx.headless = true;
+    ctx.audio_disabled = true;
+    content::register_scenes(ctx);
+    ASSERT_TRUE(ctx.load_scene("game"));
+    game::G* g = game::G::AME.get();
+    ASSERT_TRUE(g && g->WORLD && g->WORLD->parts.size() == 2);
+    for (int i = 0; i < content::frames_to_first_level; ++i)
+        ctx.run_frame(1.0 / 60);
+    content::open_level(*g, 1, false); // nothing for the claw: the door out opens
+    for (int i = 0; i < 120; ++i)
+        ctx.run_frame(1.0 / 60);
+    game::world_part& lower = *g->WORLD->parts[0];
+    game::world_part& upper = *g->WORLD->parts[1];
+    ASSERT_TRUE(lower.GATE && upper.GATE);
+    ASSERT_EQ(upper.GATE->gate_phase, 1.0f);
+    ASSERT_LT(lower.GATE->gate_phase, 0.97f); // shut under the boat
+
+    auto map = std::make_unique<ap::course_map>();
+    ap::course_reader reader;
+    reader.update(*map, *g->WORLD);
+    reader.set_doors(*map, *g->WORLD);
+    // The leaves are 0.4 high: a point 0.19 under the shut door's middle is
+    // in it, across the whole corridor.
+    const float shut_y = lower.GATE->transform().position().y;
+    for (float x : {-1.9f, 0.0f, 1.9f})
+        EXPECT_LT(map->door_distance({x, shut_y - 0.19f}), 0.0f) << "x " << x;
+    EXPECT_GT(map->door_distance({0.0f, shut_y - 0.5f}), 0.2f);
+    // Wide open, the middle is free and the leaves start 1.8 out.
+    const float open_y = upper.GATE->transform().position().y;
+    EXPECT_GT(map->door_distance({0.0f, open_y}), 1.5f);
+    EXPECT_NEAR(map->door_distance({1.0f, open_y}), 0.8f, 0.05f);
+    EXPECT_NEAR(map->door_distance({-1.0f, open_y}), 0.8f, 0.05f);
+    EXPECT_LT(map->door_distance({2.0f, open_y}), 0.0f);
+    engine::log_set_min_level(engine::log_level::info);
 }
 
 // ---- the planner on real levels -------------------------------------------

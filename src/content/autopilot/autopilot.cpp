@@ -232,6 +232,7 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
         // Through any gap the hull fits, with a little to spare.
         costs.clearance = hull_radius_ + 0.04f;
         costs.comfort = hull_radius_ + 0.5f;
+        costs.border = rules_.border;
         nav_->solve(*map_, zone, lo, hi, costs);
         nav_version_ = reader_.version();
         nav_frame_ = frame;
@@ -251,14 +252,46 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
     ps.boat_radius = hull_radius_;
     ps.cargo_offset = cargo_offset_;
     ps.cargo_radius = cargo_radius_;
-    const plan_result plan = planner_.choose(s, rules_, *map_, *nav_, zone, ps);
+    // A level lost before is flown otherwise: the same moves would only
+    // lose it the same way again. After a loss the bot looks twice as far
+    // ahead once it makes no headway for a second, and waits twice as long
+    // before it pushes at a venture; after two, it keeps wider of the walls
+    // and, stalled, decides twice as often.
+    const int lost = std::min(level_losses_, 2);
     // A cracked dome waits twice as long: the knock ends the run, and the
     // restart brings a whole dome, which beats waiting out the level.
-    const std::int64_t patience = cracked ? 2 * stuck_frames : stuck_frames;
-    if (frame - stuck_since_ > patience && frame - forced_at_ > 60) {
+    std::int64_t patience = cracked ? 2 * stuck_frames : stuck_frames;
+    if (lost >= 1) {
+        if (frame - stuck_since_ > 60) {
+            ps.depth = 2 * ps.depth;
+            ps.beam = 2 * ps.beam;
+        }
+        patience *= 2;
+    }
+    if (lost >= 2) {
+        ps.contact_slack = 0.1f;
+        ps.margin = 0.4f;
+        if (frame - stuck_since_ > 60) {
+            ps.decision_steps = 3;
+            ps.depth = 2 * ps.depth;
+        }
+    }
+    const plan_result plan = planner_.choose(s, rules_, *map_, *nav_, zone, ps);
+    // Only where the boat stalled, or in a pocket with no safe way out: a
+    // venture that threw the boat back down the way is for the planner to
+    // make good, and pushing on from there only drives it up, away from the
+    // goal, into what is over it.
+    const bool at_stall = to_go < best_to_go_ + 2.0f || !plan.safe || frame - stuck_since_ > 3 * patience;
+    if (frame - stuck_since_ > patience && frame - forced_at_ > 60 && at_stall) {
         // Push anyway, toward the side the way on lies, and let the knock
         // throw the boat where it will; the planner takes it from there.
         forced_at_ = frame;
+        // The side the best plans that begin with it score better on, which
+        // knows about a rock over the boat; the side the way on lies when
+        // neither kind of plan is left in the beam.
+        const float by_left = plan.by_first[static_cast<std::size_t>(move::left)];
+        const float by_right = plan.by_first[static_cast<std::size_t>(move::right)];
+        if (by_left < 1e29f && by_right < 1e29f) return by_left < by_right ? move::left : move::right;
         const float left = nav_->cost(s.p + glm::vec2(-0.8f, 0.8f));
         const float right = nav_->cost(s.p + glm::vec2(0.8f, 0.8f));
         return left < right ? move::left : move::right;

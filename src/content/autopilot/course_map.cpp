@@ -119,6 +119,7 @@ void nav_field::solve(const course_map& map, const goal_zone& zone, float y_lo, 
     const int j_lo = std::max(0, static_cast<int>(std::floor((y_lo - y_min_) / course_map::cell)));
     const int j_hi = std::min(rows_ - 1, static_cast<int>(std::ceil((y_hi - y_min_) / course_map::cell)));
     auto free_at = [&](int i, int j, float& clear) {
+        if (std::abs(map.node(i, j).x) > c.border + 1e-3f) return false;
         clear = std::min(map.node_distance(i, j), map.door_distance(map.node(i, j)));
         return clear >= c.clearance;
     };

@@ -94,6 +94,9 @@ public:
         float clearance = 0.58f; // a node is free when this far from every wall
         float comfort = 1.0f;    // nearer than this costs extra
         float crowding = 3.0f;   // per unit length, at the wall
+        // The boat is held within |x| <= border: the corridor beyond is no
+        // way on, however free it is.
+        float border = 1e9f;
     };
 
     nav_field();

@@ -24,16 +24,39 @@ float part_height(const game::world_part& p) {
     return p.back_root ? p.back_root->local_scale().y : 0.0f;
 }
 
-// The doors of a gate stand across the whole corridor.
-outline door_at(const game::gate& g) {
+// The leaves of a gate: the box of the collider on each sliding door.
+int door_leaves(const game::gate& g, std::array<outline, 2>& out) {
+    int n = 0;
+    for (const auto& slide : {g.gateL, g.gateR}) {
+        if (!slide) continue;
+        for (const engine::transform* child : slide->children())
+            if (child && n < 2 && collider_outline(child->object(), out[static_cast<std::size_t>(n)])) {
+                ++n;
+                break;
+            }
+    }
+    return n;
+}
+
+// A door that is not wide open stands across the whole corridor, as high as
+// its leaves are.
+outline door_at(const game::gate& g, const std::array<outline, 2>& leaves, int count) {
     const engine::vec3 c = g.transform().position();
+    float lo = c.y - 0.2f, hi = c.y + 0.2f;
+    for (int k = 0; k < count; ++k)
+        for (int i = 0; i < leaves[static_cast<std::size_t>(k)].count; ++i) {
+            const float y = leaves[static_cast<std::size_t>(k)].points[static_cast<std::size_t>(i)].y;
+            if (i == 0 && k == 0) lo = hi = y;
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+        }
     outline o;
     o.count = 4;
-    const float hx = 2.8f, hy = 0.17f;
-    o.points[0] = {c.x - hx, c.y - hy};
-    o.points[1] = {c.x + hx, c.y - hy};
-    o.points[2] = {c.x + hx, c.y + hy};
-    o.points[3] = {c.x - hx, c.y + hy};
+    const float hx = 2.8f;
+    o.points[0] = {c.x - hx, lo};
+    o.points[1] = {c.x + hx, lo};
+    o.points[2] = {c.x + hx, hi};
+    o.points[3] = {c.x - hx, hi};
     return o;
 }
 
@@ -134,9 +157,16 @@ void course_reader::set_doors(course_map& map, const game::world_controller& wor
         if (!p || !p->GATE) continue;
         const game::gate& g = *p->GATE;
         const bool shut = g.COL && g.COL->enabled();
+        std::array<outline, 2> leaves{};
+        const int count = door_leaves(g, leaves);
         // A door that is not wide open is a wall to us, whether or not
-        // anything would stop the boat there.
-        if (shut || g.gate_phase < 0.97f) map.add_door(door_at(g));
+        // anything would stop the boat there; a wide open one still has its
+        // leaves at the corridor's sides.
+        if (shut || g.gate_phase < 0.97f)
+            map.add_door(door_at(g, leaves, count));
+        else
+            for (int n = 0; n < count; ++n)
+                map.add_door(leaves[static_cast<std::size_t>(n)]);
     }
 }
 

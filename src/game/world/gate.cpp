@@ -160,7 +160,10 @@ void gate::update() {
     } else {
         float f = door_speed;
         const G* g = G::AME.get();
-        if (!is_lower && lower && (lower->garbage_count > 0 || lower->BONUS) && !(g && g->dbg_gates_are_open))
+        // A bonus part is left through its parcel's gift; one that holds no
+        // parcel would otherwise be a dead end, so its door opens like any.
+        const bool bonus_held = lower && lower->BONUS && lower->parcelGO;
+        if (!is_lower && lower && (lower->garbage_count > 0 || bonus_held) && !(g && g->dbg_gates_are_open))
             f = -door_speed;
         gate_phase = std::clamp(gate_phase + f * dt, 0.0f, 1.0f);
     }

@@ -312,6 +312,37 @@ TEST(AutopilotCourseReader, DoorsAreAsHighAsTheirLeavesAndOpenLeavesStayAtTheSid
     engine::log_set_min_level(engine::log_level::info);
 }
 
+// Until bonus parts hold their gift, the bot flies one like any part: out
+// through its door and back to the level it came from.
+TEST(AutopilotBonusPart, WithoutAGiftTheBotLeavesItThroughItsDoor) {
+    engine::log_set_min_level(engine::log_level::warning);
+    engine::context ctx(engine::preference_store::open_in_memory());
+    ctx.headless = true;
+    ctx.audio_disabled = true;
+    ap::options o;
+    o.play = true;
+    o.start_level = 5;
+    ap::autopilot bot(o);
+    bot.begin(ctx);
+    ctx.set_input_source(&bot);
+    content::register_scenes(ctx);
+    ASSERT_TRUE(ctx.load_scene("game"));
+    game::G* g = game::G::AME.get();
+    ASSERT_TRUE(g && g->WORLD);
+    for (int i = 0; i < content::frames_to_first_level; ++i)
+        ctx.run_frame(1.0 / 60);
+    content::open_level(*g, 5, true);
+    ctx.run_frame(1.0 / 60);
+    ASSERT_TRUE(g->WORLD->parts[0]->BONUS);
+    int frames = 0;
+    for (; frames < 60 * 60 && g->WORLD->parts[0]->BONUS; ++frames)
+        ctx.run_frame(1.0 / 60);
+    EXPECT_FALSE(g->WORLD->parts[0]->BONUS) << "still in the bonus part after a minute";
+    EXPECT_EQ(g->WORLD->parts[0]->ID, 5);
+    EXPECT_EQ(g->PL->cur_lvl, 5);
+    engine::log_set_min_level(engine::log_level::info);
+}
+
 // ---- the planner on real levels -------------------------------------------
 
 // A headless game scene with a level laid out, and the model boat flying it

@@ -155,8 +155,9 @@ bool autopilot::find_goal(game::G& g, glm::vec2 boat, goal_zone& zone) {
     const game::grab_target* cargo = cat.CARGO.get();
     const bool holding = cargo && cat.CARGO_COL && cat.CARGO_COL->enabled();
 
-    if (lower.BONUS) {
-        // The gift waits near the top of a bonus part and catches the boat.
+    if (lower.BONUS && lower.parcelGO) {
+        // The gift waits near the top of a bonus part and catches the boat;
+        // a bonus part without one is left through its door like any part.
         goal_ = goal_kind::bonus;
         zone = bonus_zone(xy(lower.TR->position()).y + part_height(lower) - 3.5f);
         return true;
@@ -306,7 +307,9 @@ void autopilot::keep_books(game::G& g, float dt) {
     game::player& pl = *g.PL;
     const game::cat_controller& cat = *g.catS;
     const bool alive = cat.alive();
-    const bool bonus = g.WORLD->parts[0]->BONUS;
+    // A bonus part with its gift is no try of the level; one without a gift
+    // is flown like any part, and a loss there counts.
+    const bool bonus = g.WORLD->parts[0]->BONUS && g.WORLD->parts[0]->parcelGO;
     if (!started_) {
         // The first level starts on the scene's second frame, dome and all.
         if (!alive) return;

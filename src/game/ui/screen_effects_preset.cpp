@@ -4,13 +4,16 @@
 #include "game/core/G.h"
 #include "game/core/player.h"
 #include "game/core/save_load.h"
+#include "game/ui/menu.h"
 
 namespace game {
 
 void screen_effects_preset::restart(bool bonus) {
-    // player::restart_world(bonus, true, bonus) is not in the game yet.
-    // menu::show_bonus_info() follows it for a bonus level once the menu exists.
-    (void)bonus;
+    G* g = G::AME.get();
+    player* pl = g ? g->PL.get() : nullptr;
+    if (!pl) return;
+    pl->restart_world(bonus, true, bonus);
+    if (bonus && g->MENU) g->MENU->show_bonus_info();
 }
 
 void screen_effects_preset::fin_bonus() {
@@ -20,7 +23,7 @@ void screen_effects_preset::fin_bonus() {
     pl->coins.add(pl->coins_temp.count);
     pl->coins_temp.count = 0;
     if (g->SL) g->SL->save_progress();
-    // player::restart_world(false, false, true) is not in the game yet.
+    pl->restart_world(false, false, true);
 }
 
 void screen_effects_preset::play_audio(soundUnit* SOUNDUNIT) {

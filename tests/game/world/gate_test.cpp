@@ -118,22 +118,25 @@ TEST(Gate, TheDoorOutFollowsTheGarbageBelowIt) {
         const char* what;
         int garbage;
         bool bonus;
+        bool parcel; // the bonus part holds its parcel
         bool dbg_open;
         bool open;
     };
     const row rows[] = {
-        {"nothing left below", 0, false, false, true},
-        {"garbage left below", 1, false, false, false},
-        {"garbage left, though every coin is in", 1, false, false, false},
-        {"a bonus part below", 0, true, false, false},
-        {"a bonus part below, gates forced open", 0, true, true, true},
-        {"garbage left, gates forced open", 2, false, true, true},
+        {"nothing left below", 0, false, false, false, true},
+        {"garbage left below", 1, false, false, false, false},
+        {"garbage left, though every coin is in", 1, false, false, false, false},
+        {"a bonus part below with its parcel", 0, true, true, false, false},
+        {"a bonus part below with no parcel", 0, true, false, false, true},
+        {"a bonus part below, gates forced open", 0, true, true, true, true},
+        {"garbage left, gates forced open", 2, false, false, true, true},
     };
     for (const row& w : rows) {
         SCOPED_TRACE(w.what);
         gate_rig r;
         r.lower().garbage_count = w.garbage;
         r.lower().BONUS = w.bonus;
+        if (w.parcel) r.lower().parcelGO = &r.f.scene().create("parcel");
         r.f.g->dbg_gates_are_open = w.dbg_open;
         r.pl().coins_temp.count = r.lower().total_coins;
         r.frames(30);

@@ -10,6 +10,7 @@
 #include "engine/services/ad_service.h"
 #include "game/core/G.h"
 #include "game/services/ad_controller.h"
+#include "support/gl_child.h"
 #include "support/leak_check_pause.h"
 
 #include <SDL.h>
@@ -34,26 +35,7 @@ rgb pixel(const std::vector<std::uint8_t>& rgba, int w, int h, int x, int y_from
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
 }
 
-// Mesa's threads and the leak check at exit do not mix; the child leaves with _exit.
-void in_child(const std::function<void()>& body) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0) << "cannot fork";
-    if (pid == 0) {
-        body();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
-        const bool skipped = t && t->result()->Skipped();
-        _exit(testing::Test::HasFailure() ? 1 : skipped ? 77 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no OpenGL 3.3 context could be made here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the frame checks failed (see above)";
-}
+using test::in_child;
 
 void panel_look() {
     [[maybe_unused]] test::leak_check_pause pause;

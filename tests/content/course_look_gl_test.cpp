@@ -17,6 +17,7 @@
 #include "game/world/atmosphere_preset.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
+#include "support/gl_child.h"
 #include "support/leak_check_pause.h"
 
 #include <SDL.h>
@@ -135,30 +136,7 @@ protected:
     }
 };
 
-// Runs a check in a child process that leaves with _exit. Mesa's threads,
-// caught at the wrong moment by the leak check at exit, crash it now and
-// then; the GL engine tests guard the renderer's own memory. The child's
-// failures are printed as they happen and fail the test here.
-void in_child(const std::function<void()>& body) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0) << "cannot fork";
-    if (pid == 0) {
-        body();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
-        const bool skipped = t && t->result()->Skipped();
-        _exit(testing::Test::HasFailure() ? 1 : skipped ? 77 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "the check ended by signal "
-                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no OpenGL 3.3 context could be made here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the frame checks failed (see above)";
-}
+using test::in_child;
 
 } // namespace
 

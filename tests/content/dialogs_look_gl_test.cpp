@@ -15,6 +15,7 @@
 #include "game/ui/dialog_screen.h"
 #include "game/ui/menu.h"
 #include "game/vessel/cat_controller.h"
+#include "support/gl_child.h"
 #include "support/leak_check_pause.h"
 
 #include <SDL.h>
@@ -89,25 +90,7 @@ protected:
     void look();
 };
 
-void in_child(const std::function<void()>& body) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        body();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
-        const bool skipped = t && t->result()->Skipped();
-        _exit(testing::Test::HasFailure() ? 1 : skipped ? 77 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no OpenGL 3.3 context could be made here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the frame checks failed (see above)";
-}
+using test::in_child;
 
 } // namespace
 

@@ -1,12 +1,17 @@
 // The shop played with keys alone, in the real game scene, headless: coins
-// from the store, the shop opened with S, an item bought and worn, the
+// earned by watching advertisements (the settings panel's "+100", reached by
+// Tab and the arrows), the shop opened with S, an item bought and worn, the
 // program quit and started again on the same data.
 #include "content/game_scene.h"
 #include "content/level_viewer.h"
 #include "engine/core/context.h"
+#include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/input/input.h"
 #include "engine/prefs/preference_store.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_input.h"
+#include "engine/ui/ui_text.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
 #include "game/ui/cat_items.h"
@@ -47,6 +52,8 @@ struct launch {
     explicit launch(const std::filesystem::path& store) : ctx(engine::preference_store::open(store)) {
         ctx.headless = true;
         ctx.audio_disabled = true;
+        // Every advertisement is watched to its end.
+        ctx.ad_answers = engine::ad_outcome::complete;
         ctx.set_input_source(&keys);
         content::register_scenes(ctx);
         ok = ctx.load_scene("game");
@@ -63,6 +70,17 @@ struct launch {
         frames(3);
     }
     game::G& g() { return *game::G::AME; }
+    // Tab until the focus is on the button `o` is (or lies in); false after a
+    // round of the buttons without it.
+    bool tab_to(const engine::scene_object* o) {
+        const auto& ui = ctx.current_scene()->system<engine::ui_input>();
+        for (int i = 0; i < 12; ++i) {
+            for (const engine::transform* t = o ? &o->transform() : nullptr; t; t = t->parent())
+                if (ui.focused() && &ui.focused()->object() == &t->object()) return true;
+            tap(engine::key::tab);
+        }
+        return false;
+    }
     game::item* head_named(const std::string& name) {
         for (auto& it : g().PL->ITEMS->head_line)
             if (it && it->object().name() == name) return it.get();
@@ -82,16 +100,24 @@ TEST(ShopRun, AnItemBoughtAndWornWithKeysIsStillOwnedAndWornAfterARestart) {
     {
         // Coins saved by an earlier run, with their integrity value.
         auto store = engine::preference_store::open(file);
-        ASSERT_TRUE(store->set_int("cur_coins", 300));
-        ASSERT_TRUE(store->set_int("hash", static_cast<std::int32_t>(300u * 7919u)));
+        ASSERT_TRUE(store->set_int("cur_lvl", 0));
     }
     {
         launch run(file);
         ASSERT_TRUE(run.ok);
         game::G& g = run.g();
         game::menu& m = *g.MENU;
-        if (m.slot_items.empty()) GTEST_SKIP() << "the menu has not built the shop before the first frame";
-        ASSERT_EQ(g.PL->coins.count, 300);
+        ASSERT_FALSE(m.slot_items.empty()) << "the menu builds the shop before the first frame";
+        ASSERT_EQ(g.PL->coins.count, 0);
+        for (int watched = 1; watched <= 3; ++watched) {
+            ASSERT_TRUE(run.tab_to(m.sets_btnGO.get())) << "the settings button takes the focus";
+            run.tap(engine::key::enter);
+            ASSERT_TRUE(m.setsGO->active_self()) << "Enter opens the settings";
+            ASSERT_TRUE(run.tab_to(&m.btn_coinsTXT->object())) << "and reaches the coins button";
+            run.tap(engine::key::enter);
+            run.frames(90); // the holder, the advertisement, the tick, the reward
+            ASSERT_EQ(g.PL->coins.count, 100 * watched);
+        }
         game::item* cap = run.head_named("cap");
         ASSERT_TRUE(cap);
         ASSERT_FALSE(cap->purchased);

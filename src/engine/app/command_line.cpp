@@ -214,14 +214,14 @@ command_line_result parse_command_line(const std::vector<std::string>& args) {
     if (o.replay) {
         // The recording sets the start, the input, the frame times and the
         // length; anything else would make it another run.
-        const char* clash = !o.record.empty()         ? "--record"
-                            : !o.input_script.empty() ? "--input"
-                            : !o.frame_times.empty()  ? "--frame-times"
-                            : o.frames                ? "--frames"
-                            : !o.data_dir.empty()     ? "--data-dir"
-                            : o.window_size_given     ? "--window"
-                            : o.fullscreen            ? "--fullscreen"
-                            : !o.screenshot.empty()   ? "--screenshot"
+        const char* clash = !o.record.empty()                   ? "--record"
+                            : !o.input_script.empty()           ? "--input"
+                            : !o.frame_times.empty()            ? "--frame-times"
+                            : o.frames                          ? "--frames"
+                            : !o.data_dir.empty()               ? "--data-dir"
+                            : o.window_size_given               ? "--window"
+                            : o.fullscreen                      ? "--fullscreen"
+                            : !o.screenshot.empty()             ? "--screenshot"
                             : o.ad_answers != ad_outcome::panel ? "--ad-outcome"
                                                                 : nullptr;
         if (clash) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -161,4 +162,30 @@ TEST_F(installed_game, man_page_names_every_option_help_prints_and_no_other) {
         EXPECT_TRUE(in_man.count(option)) << option << " is in --help but not in the man page";
     for (const std::string& option : in_man)
         EXPECT_TRUE(in_help.count(option)) << option << " is in the man page but not in --help";
+}
+
+TEST(write_icon_option, refuses_bad_sizes_and_unwritable_files_plainly) {
+    test::temp_dir dir;
+    struct bad_case {
+        std::vector<std::string> args;
+        int exit_code;
+        const char* says;
+    };
+    const bad_case cases[] = {
+        {{"--write-icon", "7", (dir.path / "a.png").string()}, 2, "size in pixels from 8 to 1024"},
+        {{"--write-icon", "1025", (dir.path / "a.png").string()}, 2, "size in pixels from 8 to 1024"},
+        {{"--write-icon", "big", (dir.path / "a.png").string()}, 2, "size in pixels"},
+        {{"--write-icon", "64"}, 2, "and a file name"},
+        {{"--write-icon", "64", (dir.path / "no/such/folder/a.png").string()}, 1, "a.png"},
+    };
+    for (const bad_case& c : cases) {
+        test::run_result r = test::run_game(c.args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.args[1] << ": " << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+    EXPECT_FALSE(fs::exists(dir.path / "a.png"));
+
+    test::run_result good = test::run_game({"--write-icon", "24", (dir.path / "b.png").string()});
+    EXPECT_EQ(good.exit_code, 0) << good.output;
+    EXPECT_EQ(png_size(dir.path / "b.png"), std::make_pair(24u, 24u));
 }

@@ -9,6 +9,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core libglm-dev libstb-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick libgl1-mesa-dri libegl1 libegl-mesa0
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "engine/app/app.h"
 #include "engine/app/command_line.h"
 #include "engine/prefs/preference_store.h"
+#include "tools/icon.h"
 #include "tools/level_report.h"
 
 #include <cerrno>
@@ -32,6 +33,8 @@ struct tool_options {
     std::optional<int> view_level; // the level viewer, in a window
     std::string svg;
     bool bonus = false;
+    std::optional<int> icon_size; // --write-icon SIZE FILE.png
+    std::string icon_file;
 };
 
 // Far beyond any level a player reaches, and far enough from the int limits
@@ -72,6 +75,15 @@ std::string take_tool_options(std::vector<std::string>& args, tool_options& tool
             tools.svg = args[++i];
         } else if (a == "--bonus") {
             tools.bonus = true;
+        } else if (a == "--write-icon") {
+            int n = 0;
+            if (i + 2 >= args.size() || !parse_level(args[i + 1], n) || n < tools::min_icon_size ||
+                n > tools::max_icon_size || args[i + 2].empty())
+                return "--write-icon needs a size in pixels from " + std::to_string(tools::min_icon_size) +
+                       " to " + std::to_string(tools::max_icon_size) + " and a file name";
+            tools.icon_size = n;
+            tools.icon_file = args[i + 2];
+            i += 2;
         } else {
             rest.push_back(a);
         }
@@ -136,6 +148,14 @@ std::string take_autopilot_options(std::vector<std::string>& args, content::auto
 }
 
 int run_tool(const tool_options& tools) {
+    if (tools.icon_size) {
+        std::string error;
+        if (!tools::write_icon(*tools.icon_size, tools.icon_file, error)) {
+            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (tools.describe_level) {
         std::string json = tools::describe_level_json(*tools.describe_level, tools.bonus);
         if (json.empty()) {
@@ -181,6 +201,8 @@ int main(int argc, char** argv) {
             "  --level-map N --svg FILE   the same layout drawn as an SVG picture\n"
             "  --bonus                    a bonus part instead\n"
             "Level numbers run from -1000000 to 1000000.\n"
+            "\nDesktop icon:\n"
+            "  --write-icon SIZE FILE.png the game's icon, SIZE pixels square (8 to 1024), as a PNG\n"
             "\nAutopilot:\n"
             "  --autopilot                a bot plays, through the keys, on a fresh store in memory\n"
             "                             (with --data-dir DIR: on the saves in DIR)\n"
@@ -195,7 +217,7 @@ int main(int argc, char** argv) {
         std::printf("Whisker Deep %s\n", WD_VERSION);
         return 0;
     }
-    if (tools.describe_level || tools.level_map) return run_tool(tools);
+    if (tools.describe_level || tools.level_map || tools.icon_size) return run_tool(tools);
 
     engine::app_description game{
         .title = "Whisker Deep",

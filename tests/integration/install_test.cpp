@@ -58,9 +58,13 @@ std::pair<std::uint32_t, std::uint32_t> png_size(const fs::path& file) {
 }
 
 // Every long option named in a text; the man page writes its hyphens as \-.
-std::set<std::string> long_options(std::string text) {
-    for (std::size_t at = 0; (at = text.find("\\-", at)) != std::string::npos;)
-        text.replace(at, 2, "-");
+std::set<std::string> long_options(const std::string& source) {
+    std::string text;
+    text.reserve(source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == '\\' && i + 1 < source.size() && source[i + 1] == '-') continue;
+        text.push_back(source[i]);
+    }
     std::set<std::string> out;
     const std::regex option("--[a-z][a-z-]*[a-z]");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)

@@ -21,6 +21,7 @@
 #include "game/ui/slot_item.h"
 #include "game/vessel/cat_controller.h"
 #include "run_game.h"
+#include "support/key_taps.h"
 
 #include <cstdint>
 #include <deque>
@@ -29,26 +30,9 @@
 
 namespace {
 
-// Taps the queued keys one after another, one frame down, one frame up.
-struct key_tapper : engine::input_source {
-    std::deque<engine::key> queue;
-    engine::key down = engine::key::count;
-    void poll(engine::input_state& in, std::int64_t) override {
-        if (down != engine::key::count) {
-            in.release(down);
-            down = engine::key::count;
-            return;
-        }
-        if (queue.empty()) return;
-        down = queue.front();
-        queue.pop_front();
-        in.press(down);
-    }
-};
-
 struct launch {
     engine::context ctx;
-    key_tapper keys;
+    test::key_taps keys;
     explicit launch(const std::filesystem::path& store) : ctx(engine::preference_store::open(store)) {
         ctx.headless = true;
         ctx.audio_disabled = true;

@@ -8,6 +8,7 @@
 #include "engine/ui/ui_input.h"
 #include "game/ui/shop_keys.h"
 #include "game/ui/slot_item.h"
+#include "support/key_taps.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -436,25 +437,8 @@ TEST_F(Shop, TheCameraZoomsOnTheCatWithTheBlend) {
 
 namespace {
 
-// Taps the queued keys one after another, one frame down, one frame up.
-struct key_taps : engine::input_source {
-    std::vector<engine::key> queue;
-    engine::key down = engine::key::count;
-    void poll(engine::input_state& in, std::int64_t) override {
-        if (down != engine::key::count) {
-            in.release(down);
-            down = engine::key::count;
-            return;
-        }
-        if (queue.empty()) return;
-        down = queue.front();
-        queue.erase(queue.begin());
-        in.press(down);
-    }
-};
-
 struct ShopKeys : Shop {
-    key_taps keys;
+    test::key_taps keys;
     engine::ui_input* focus = nullptr;
 
     void start_keys() {

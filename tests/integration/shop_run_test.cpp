@@ -21,7 +21,7 @@
 #include "game/ui/slot_item.h"
 #include "game/vessel/cat_controller.h"
 #include "run_game.h"
-#include "support/key_taps.h"
+#include "support/key_queue.h"
 
 #include <cstdint>
 #include <deque>
@@ -32,7 +32,7 @@ namespace {
 
 struct launch {
     engine::context ctx;
-    test::key_taps keys;
+    test::key_queue keys;
     explicit launch(const std::filesystem::path& store) : ctx(engine::preference_store::open(store)) {
         ctx.headless = true;
         ctx.audio_disabled = true;

@@ -8,7 +8,7 @@
 #include "engine/ui/ui_input.h"
 #include "game/ui/shop_keys.h"
 #include "game/ui/slot_item.h"
-#include "support/key_taps.h"
+#include "support/key_queue.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -438,7 +438,7 @@ TEST_F(Shop, TheCameraZoomsOnTheCatWithTheBlend) {
 namespace {
 
 struct ShopKeys : Shop {
-    test::key_taps keys;
+    test::key_queue keys;
     engine::ui_input* focus = nullptr;
 
     void start_keys() {

@@ -8,7 +8,7 @@
 namespace test {
 
 // Taps the queued keys one after another, one frame down, one frame up.
-struct key_taps : engine::input_source {
+struct key_queue : engine::input_source {
     std::deque<engine::key> queue;
     engine::key down = engine::key::count;
     void poll(engine::input_state& in, std::int64_t) override {

@@ -1,0 +1,26 @@
+#include "content/parcel_label.h"
+
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/render/text_label.h"
+#include "game/vessel/impact_show.h"
+#include "game/vessel/parcel_label.h"
+
+namespace content {
+
+parcel_coin_label build_parcel_coin_label(engine::scene& s, engine::transform& parent) {
+    engine::scene_object& go = s.create("coin_info", &parent);
+    auto& text = go.add_component<engine::text_label>();
+    text.font_size = game::parcel_coin_font_size;
+    text.character_size = 0.012f;
+    text.sorting_order = 10; // over the bursts and the course
+    auto& show = go.add_component<game::impact_show>();
+    show.reset_z_on_show = true;
+    show.VELMUL = {1.0f, 1.0f, -6.0f};
+    auto& fade = go.add_component<game::label_fade>();
+    fade.TM = &text;
+    go.set_active(false);
+    return {&go, &text, &fade};
+}
+
+} // namespace content

@@ -1,6 +1,7 @@
 #include "content/course.h"
 
 #include "content/backdrop_foot.h"
+#include "content/bonus_parcel.h"
 #include "content/cliff_rocks.h"
 #include "content/models/models.h"
 #include "content/pickups.h"
@@ -121,7 +122,8 @@ struct pool_row {
 // opens, and the parcels that open come with their own pieces. Until then
 // the world finds no parcel to lay and plays on.
 constexpr pool_row item_pools[] = {
-    {"coin", 80}, {"extra_coin", 30}, {"garbage", 6}, {"garbage_collector", 6}, {"heal", 8},
+    {"coin", 80}, {"extra_coin", 30},  {"garbage", 6}, {"garbage_collector", 6},
+    {"heal", 8},  {"bonus_parcel", 2},
 };
 constexpr int piece_pool_count = 40; // per platform shape; a part takes at most about 17
 
@@ -176,6 +178,15 @@ void build_item_templates(engine::scene& s, engine::transform& shelf, game::pool
     for (const pool_row& row : item_pools) {
         engine::scene_object& t = make_template(s, shelf, row.name);
         std::string name = row.name;
+        if (name == "bonus_parcel") {
+            build_bonus_parcel(s, t);
+            game::pool_controller::_pool p;
+            p.name = row.name;
+            p.source = &t;
+            p.count = row.count;
+            pools.pool.push_back(std::move(p));
+            continue;
+        }
         if (name == "garbage" || name == "extra_coin" || name == "heal") {
             t.set_layer(grab_layer);
             t.add_component<engine::circle_collider>().set_radius(0.3f);

@@ -211,9 +211,11 @@ void build_gift_buttons(engine::scene& s, game::menu& m, engine::transform* canv
     engine::transform& b = box.transform();
     engine::ui_button& no = rounded_button(s, b, "decline", {0.5f, 0}, {-200, 330}, {300, 170}, slate);
     label(s, no, "glyph", "\u03A7", 90);
+    no.key_hint = "Esc"; // the menu's back key declines
     no.on_click.add(m, [](game::menu& menu) { menu.bonus_parcel_decline(); });
     engine::ui_button& yes = rounded_button(s, b, "accept", {0.5f, 0}, {200, 330}, {300, 170}, reef_teal);
     label(s, yes, "glyph", "\u03A5", 90);
+    yes.key_hint = "Enter"; // the focus starts here, so Enter wears the gift
     yes.on_click.add(m, [](game::menu& menu) { menu.bonus_parcel_accept(); });
     scope.first = &yes;
     m.bonus_parcel_BTNGO = &box;

@@ -14,9 +14,11 @@
 #include "game/core/G.h"
 #include "game/core/save_load.h"
 #include "game/services/ad_controller.h"
+#include "game/ui/cat_items.h"
 #include "game/ui/dialog_screen.h"
 #include "game/ui/screen_effects.h"
 #include "game/ui/twik.h"
+#include "game/vessel/bonus_parcel.h"
 #include "game/vessel/cat_controller.h"
 #include "game/world/gate.h"
 #include "game/world/world_controller.h"
@@ -240,6 +242,9 @@ void menu::update() {
     const engine::input_state& in = ctx().input;
     if (in.went_down(engine::key::escape)) {
         switch (back_step()) {
+        case back_action::decline_gift:
+            bonus_parcel_decline();
+            break;
         case back_action::close_settings:
             setsGO_active(false);
             break;
@@ -263,7 +268,11 @@ void menu::update() {
 menu::back_action menu::back_step() const {
     const G* g = G::AME.get();
     const world_controller* world = the_world();
-    if ((world && world->wait_parcel()) || (g && g->AD && g->AD->busy())) return back_action::none;
+    if (g && g->AD && g->AD->busy()) return back_action::none;
+    // The gift waits for its answer with the world standing still; the key
+    // says no, as the button it is drawn on.
+    if (bonus_parcel_BTNGO && bonus_parcel_BTNGO->active_self()) return back_action::decline_gift;
+    if (world && world->wait_parcel()) return back_action::none;
     if (setsGO && setsGO->active_self()) return back_action::close_settings;
     if (shop_mode) return back_action::leave_shop;
     if (!g || !g->DIALOG) return back_action::none;
@@ -419,9 +428,25 @@ void menu::press_add_coin() {
     });
 }
 
-// The gift's item comes with the bonus parcel, which is not in the game yet:
-// until then accepting closes the gift like declining (the item stays owned).
+namespace {
+
+// The gift on show: the bonus parcel the current part waits for.
+bonus_parcel* shown_gift() {
+    world_part* here = part_at(the_world(), 0);
+    engine::scene_object* parcel = here ? here->parcelGO.get() : nullptr;
+    return parcel ? parcel->get_component<bonus_parcel>() : nullptr;
+}
+
+} // namespace
+
 void menu::bonus_parcel_accept() {
+    const bonus_parcel* gift = shown_gift();
+    player* pl = the_player();
+    if (gift && gift->BONUS && pl) {
+        pl->set_custom_item(gift->BONUS.get());
+        const cat_controller* cat = the_vessel();
+        if (cat_items* worn = cat ? cat->ITEMS.get() : nullptr) worn->reload(nullptr, true);
+    }
     bonus_parcel_btn_share_action();
 }
 
@@ -431,6 +456,13 @@ void menu::bonus_parcel_decline() {
 
 void menu::bonus_parcel_btn_share_action() {
     G* g = G::AME.get();
+    if (bonus_parcel* gift = shown_gift(); gift && gift->temp_garbage1) {
+        for (engine::scene_object* copy : {gift->temp_garbage1.get(), gift->temp_garbage2.get()}) {
+            if (!copy) continue;
+            copy->transform().set_parent(nullptr);
+            copy->set_active(false);
+        }
+    }
     if (world_part* here = part_at(the_world(), 0)) set_active(here->parcelGO.get(), false);
     set_active(MIDFADER.get(), false);
     if (g && g->SCREENFX) g->SCREENFX->show_se("bonus_recieved");

@@ -98,7 +98,7 @@ public:
     float cam_fov() const;
 
     // What the back key (Escape, the pad's B) does now; `update` does it.
-    enum class back_action { none, close_settings, leave_shop, answer_dialog, ask_exit };
+    enum class back_action { none, decline_gift, close_settings, leave_shop, answer_dialog, ask_exit };
     back_action back_step() const;
     // Shows or hides the frames-per-second counter (F3) and keeps the choice.
     void show_fps(bool on);

@@ -12,8 +12,6 @@
 #include "game/core/save_load.h"
 #include "game/ui/fx_controller.h"
 #include "game/ui/menu.h"
-#include "game/ui/screen_effects.h"
-#include "game/ui/screen_effects_preset.h"
 #include "game/ui/twik.h"
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
@@ -162,10 +160,8 @@ void gate::update() {
     } else {
         float f = door_speed;
         const G* g = G::AME.get();
-        // A bonus part is left through its parcel's gift; one that holds no
-        // parcel would otherwise be a dead end, so its door opens like any.
-        const bool bonus_held = lower && lower->BONUS && lower->parcelGO;
-        if (!is_lower && lower && (lower->garbage_count > 0 || bonus_held) && !(g && g->dbg_gates_are_open))
+        // A bonus level ends through its gift, never through its door.
+        if (!is_lower && lower && (lower->garbage_count > 0 || lower->BONUS) && !(g && g->dbg_gates_are_open))
             f = -door_speed;
         gate_phase = std::clamp(gate_phase + f * dt, 0.0f, 1.0f);
     }
@@ -180,15 +176,6 @@ void gate::pass_finished() {
     G* g = G::AME.get();
     if (!g) return;
     world_part* lower = part_at(0);
-    if (lower && lower->BONUS && !lower->parcelGO) {
-        // No gift to end this bonus level: its door ends it the way a coin
-        // gift does, banking its coins and going back to the level, once.
-        screen_effects* fx = g->SCREENFX.get();
-        const bool ending = fx && fx->GO && fx->GO->active_self() && fx->se_preset &&
-                            fx->se_preset->name == "bonus_slow_recieved";
-        if (fx && !ending) fx->show_se("bonus_slow_recieved");
-        return;
-    }
     if (pl && lower && lower->total_coins == pl->coins_temp.count && g->BonusStarGO)
         g->BonusStarGO->set_active(true);
     if (g->WORLD) g->WORLD->add_part(false);

@@ -127,7 +127,7 @@ TEST(Gate, TheDoorOutFollowsTheGarbageBelowIt) {
         {"garbage left below", 1, false, false, false, false},
         {"garbage left, though every coin is in", 1, false, false, false, false},
         {"a bonus part below with its parcel", 0, true, true, false, false},
-        {"a bonus part below with no parcel", 0, true, false, false, true},
+        {"a bonus part below before the boat reached its parcel", 0, true, false, false, false},
         {"a bonus part below, gates forced open", 0, true, true, true, true},
         {"garbage left, gates forced open", 2, false, false, true, true},
     };

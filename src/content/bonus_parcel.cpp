@@ -80,7 +80,7 @@ struct bonus_parcel_look {
     bonus_parcel_look() {
         box.set_float("_Rim", 1.1f);
         box.set_float("_Keep", 0.8f);
-        glow.set_color("_TintColor", {1.0f, 0.82f, 0.35f, 0.45f});
+        glow.set_color("_TintColor", {1.0f, 0.8f, 0.3f, 0.75f});
         glow.set_float("_Haze", 0.2f);
         glow.depth_write = false;
     }
@@ -149,7 +149,7 @@ void build_bonus_parcel(engine::scene& s, engine::scene_object& t) {
 
     engine::scene_object& glow = create_child(s, "glow", t.transform());
     glow.transform().set_local_position({0.0f, -0.1f, 0.4f}); // behind the box
-    glow.transform().set_local_scale(engine::vec3(2.6f));
+    glow.transform().set_local_scale(engine::vec3(3.4f));
     show(glow, &models::library().vessel.star_glow, l.glow);
     parcel.glowGO = &glow;
 

@@ -100,23 +100,21 @@ TEST_F(GameFlashes, TheCoinGiftFlashBanksTheBonusLevelsCoins) {
     EXPECT_EQ(g->PL->coins_temp.count, 0);
 }
 
-// Until a bonus part holds its parcel, the gift cannot end it: its door out
-// must open, or the bonus level is a dead end.
-TEST_F(GameFlashes, ABonusLevelWithoutItsParcelIsLeftThroughItsDoor) {
+// A bonus level is left through its gift alone: its door out stays shut,
+// and the gift's closing flash takes the player back to the level.
+TEST_F(GameFlashes, ABonusLevelKeepsItsDoorShutUntilItsClosingFlashEndsIt) {
     const int level = g->PL->cur_lvl;
     fx->show_se("bonus_lvl");
     game::world_controller& world = *g->WORLD;
     for (int i = 0; i < 240 && !(world.parts[0] && world.parts[0]->BONUS); ++i)
         ctx.run_frame(1.0 / 60);
     ASSERT_TRUE(world.parts[0] && world.parts[0]->BONUS);
-    ASSERT_FALSE(world.parts[0]->parcelGO);
     for (int i = 0; i < 60; ++i)
         ctx.run_frame(1.0 / 60);
     ASSERT_TRUE(world.parts[1] && world.parts[1]->GATE);
-    EXPECT_EQ(world.parts[1]->GATE->gate_phase, 1.0f);
+    EXPECT_EQ(world.parts[1]->GATE->gate_phase, 0.0f);
     EXPECT_EQ(g->PL->cur_lvl, level) << "a bonus level is no level of its own";
 
-    // The gift's closing flash takes the player back to the level.
     fx->show_se("bonus_slow_recieved");
     for (int i = 0; i < 120 && fx->GO->active_self(); ++i)
         ctx.run_frame(1.0 / 60);

@@ -204,9 +204,14 @@ TEST(Hud, TheStarGiftButtonsAndTheCounterWaitHidden) {
     stage s;
     ASSERT_TRUE(s.m->bonus_parcel_BTNGO);
     EXPECT_FALSE(s.m->bonus_parcel_BTNGO->active_self());
-    EXPECT_NE(button_named(*s.m->bonus_parcel_BTNGO, "accept"), nullptr);
-    EXPECT_NE(button_named(*s.m->bonus_parcel_BTNGO, "decline"), nullptr);
-    EXPECT_NE(s.m->bonus_parcel_BTNGO->get_component<engine::ui_focus_scope>(), nullptr);
+    engine::ui_button* accept = button_named(*s.m->bonus_parcel_BTNGO, "accept");
+    engine::ui_button* decline = button_named(*s.m->bonus_parcel_BTNGO, "decline");
+    ASSERT_TRUE(accept && decline);
+    const auto* scope = s.m->bonus_parcel_BTNGO->get_component<engine::ui_focus_scope>();
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(scope->first.get(), accept) << "Enter wears the gift";
+    EXPECT_EQ(accept->key_hint, "Enter");
+    EXPECT_EQ(decline->key_hint, "Esc");
     ASSERT_TRUE(s.m->FPST);
     EXPECT_FALSE(s.m->FPST->object().active_self());
     s.in.keys.push_back(engine::key::f3);

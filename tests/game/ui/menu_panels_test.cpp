@@ -117,6 +117,18 @@ TEST_F(MenuPanels, TheBackKeyClosesTheSettingsFirstThenTheShopThenAnswersTheDial
          },
          back::none},
         {"a parcel awaited", [](MenuPanels& t) { t.r->part[0]->parcelGO = t.r->star; }, back::none},
+        {"a star gift's answers, the world waiting on its parcel",
+         [](MenuPanels& t) {
+             t.r->part[0]->parcelGO = t.r->star;
+             t.ui->bonus_parcel_BTNGO->set_active(true);
+         },
+         back::decline_gift},
+        {"a star gift's answers under an advertisement",
+         [](MenuPanels& t) {
+             t.ui->bonus_parcel_BTNGO->set_active(true);
+             t.ad->ad_holder->set_active(true);
+         },
+         back::none},
         {"no dialog in the scene", [](MenuPanels& t) { t.r->g().DIALOG = nullptr; }, back::none},
     };
     for (const row& c : rows) {

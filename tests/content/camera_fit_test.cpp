@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr float camera_distance =
-    content::designed_camera_distance; // from the game camera to the course plane
+constexpr float camera_distance = content::designed_camera_distance; // from the game camera to the course plane
 
 struct view {
     float half_width, half_height; // at the course plane

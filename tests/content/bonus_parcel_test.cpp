@@ -63,8 +63,10 @@ TEST_F(bonus_gift, GiftsAlternateItemCoinsItemByTheCoinQueue) {
     EXPECT_FALSE(buttons_shown());
     EXPECT_TRUE(second.impact_infoGO->active_self());
     EXPECT_FALSE(second.glowGO->active_self());
-    EXPECT_EQ(second.impact_infoTM->text,
-              "+" + std::to_string(second.add_coins_count) + " <color=#FFCF31>\u03D5</color>");
+    std::string label = "+";
+    label += std::to_string(second.add_coins_count);
+    label += " <color=#FFCF31>\u03D5</color>";
+    EXPECT_EQ(second.impact_infoTM->text, label);
     EXPECT_EQ(flash(), "bonus_slow_recieved");
 
     game::bonus_parcel& third = lay_parcel();
@@ -120,7 +122,9 @@ TEST_F(bonus_gift, TheGiftCounterCountsItemsOnlyAndAMatchAsksForARating) {
         EXPECT_EQ(p.BONUS && p.BONUS->purchased && buttons_shown(), s.item);
         EXPECT_EQ(ctx.prefs().get_int("gift_id", -1), s.gift_id);
         EXPECT_EQ(ctx.prefs().has("request_rate_ask"), s.rate_ask);
-        if (s.rate_ask) EXPECT_EQ(ctx.prefs().get_int("request_rate_ask", -1), 1);
+        if (s.rate_ask) {
+            EXPECT_EQ(ctx.prefs().get_int("request_rate_ask", -1), 1);
+        }
         if (buttons_shown()) ui().bonus_parcel_decline();
     }
     // A counter kept from earlier runs goes on from where it stood.

@@ -9,12 +9,22 @@
 
 namespace game {
 
+// Built piece by piece: GCC 12 in release takes a chain of `+` on a literal
+// for an overlapping copy and warns.
 std::string parcel_coin_text(int count, glm::vec4 colour, float alpha) {
-    return "+" + std::to_string(count) + " <color=#" + G::RGB2TXT(colour, alpha) + ">\u03D5</color>";
+    std::string out(1, '+');
+    out += std::to_string(count);
+    out += " <color=#";
+    out += G::RGB2TXT(colour, alpha);
+    out += ">\u03D5</color>";
+    return out;
 }
 
 std::string parcel_coin_first_text(int count) {
-    return "+" + std::to_string(count) + " <color=#FFCF31>\u03D5</color>";
+    std::string out(1, '+');
+    out += std::to_string(count);
+    out += " <color=#FFCF31>\u03D5</color>";
+    return out;
 }
 
 void label_fade::on_enable() {

@@ -64,6 +64,14 @@ std::string report_json(const run_tally& tally, const frame_time_histogram& sim)
     append_int(out, tally.levels_cleared());
     out += ",\n  \"losses\": ";
     append_int(out, tally.losses);
+    out += ",\n  \"parcels_opened\": ";
+    append_int(out, tally.parcels_opened);
+    out += ",\n  \"bonus_levels\": ";
+    append_int(out, tally.bonus_levels);
+    out += ",\n  \"star_gifts_accepted\": ";
+    append_int(out, tally.star_gifts_accepted);
+    out += ",\n  \"star_gifts_declined\": ";
+    append_int(out, tally.star_gifts_declined);
     out += ",\n  \"coins_banked\": ";
     append_int(out, tally.coins_banked);
     out += ",\n  \"frames\": ";

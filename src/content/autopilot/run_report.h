@@ -32,6 +32,10 @@ struct run_tally {
     };
     std::map<int, level_entry> levels;
     int losses = 0;
+    int parcels_opened = 0;
+    int bonus_levels = 0;
+    int star_gifts_accepted = 0;
+    int star_gifts_declined = 0;
     std::int64_t coins_banked = 0;
     std::int64_t frames = 0;
     double game_seconds = 0;

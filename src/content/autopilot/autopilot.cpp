@@ -356,6 +356,10 @@ void autopilot::keep_books(game::G& g, float dt) {
             e.cleared = true;
         skip_pending_ = false;
         ++levels_done_;
+        // The soak runs read the memory curve from these lines.
+        if (levels_done_ % 100 == 0)
+            engine::log_info("autopilot: ", levels_done_, " levels behind, resident memory ", resident_kib(),
+                             " KiB");
         level_ = pl.cur_lvl;
         level_losses_ = 0;
         level_seconds_ = 0;

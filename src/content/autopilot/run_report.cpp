@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 
 namespace content::autopilot {
 namespace {
@@ -111,6 +113,17 @@ std::string report_json(const run_tally& tally, const frame_time_histogram& sim)
     }
     out += first ? "]\n}\n" : "\n  ]\n}\n";
     return out;
+}
+
+long long resident_kib() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    long long pages_total = 0, pages_resident = 0;
+    const int read = std::fscanf(f, "%lld %lld", &pages_total, &pages_resident);
+    std::fclose(f);
+    if (read != 2) return -1;
+    const long page = sysconf(_SC_PAGESIZE);
+    return page > 0 ? pages_resident * (page / 1024) : -1;
 }
 
 } // namespace content::autopilot

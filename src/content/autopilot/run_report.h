@@ -44,6 +44,10 @@ struct run_tally {
     int levels_cleared() const;
 };
 
+// The process's resident memory in KiB (Linux: /proc/self/statm), or -1
+// where it cannot be read. For the soak runs' memory curve.
+long long resident_kib();
+
 // The report as JSON: the totals, the frame times and one entry per 25
 // levels (from a multiple of 25 to 24 above it) that the run touched.
 std::string report_json(const run_tally& tally, const frame_time_histogram& sim);

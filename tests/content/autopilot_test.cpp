@@ -557,6 +557,9 @@ TEST(AutopilotReport, FieldNamesAndRanges) {
     t.levels[24] = {1, false, true};
     t.levels[25] = {1, true, false};
     t.losses = 1;
+    t.parcels_opened = 2;
+    t.bonus_levels = 1;
+    t.star_gifts_accepted = 1;
     t.coins_banked = 120;
     t.frames = 600;
     t.game_seconds = 10;
@@ -569,6 +572,10 @@ TEST(AutopilotReport, FieldNamesAndRanges) {
               "  \"levels_attempted\": 3,\n"
               "  \"levels_cleared\": 2,\n"
               "  \"losses\": 1,\n"
+              "  \"parcels_opened\": 2,\n"
+              "  \"bonus_levels\": 1,\n"
+              "  \"star_gifts_accepted\": 1,\n"
+              "  \"star_gifts_declined\": 0,\n"
               "  \"coins_banked\": 120,\n"
               "  \"frames\": 600,\n"
               "  \"game_seconds\": 10,\n"

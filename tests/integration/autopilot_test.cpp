@@ -31,9 +31,9 @@ TEST(Autopilot, PassesTwoGatesHeadlessAndReportsIt) {
     const std::string json = test::read_file(report);
     // The report's fields, by name.
     for (const char* field :
-         {"\"levels_attempted\": ", "\"levels_cleared\": ", "\"losses\": ", "\"coins_banked\": ",
-          "\"frames\": ", "\"game_seconds\": ", "\"sim_ms\": {\"median\": ", ", \"p99\": ", "\"ranges\": [",
-          "{\"from\": 0, \"to\": 24, "})
+         {"\"levels_attempted\": ", "\"levels_cleared\": ", "\"losses\": ", "\"parcels_opened\": ",
+          "\"bonus_levels\": ", "\"coins_banked\": ", "\"frames\": ", "\"game_seconds\": ",
+          "\"sim_ms\": {\"median\": ", ", \"p99\": ", "\"ranges\": [", "{\"from\": 0, \"to\": 24, "})
         EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;
     EXPECT_EQ(json_int(json, "levels_cleared"), 2) << json;
     EXPECT_EQ(json_int(json, "levels_attempted"), 3) << json; // the third was started as the run ended

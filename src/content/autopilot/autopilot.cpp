@@ -137,6 +137,8 @@ void autopilot::drive(engine::input_state& in, std::int64_t frame) {
         return;
     }
     tab_sent_ = false;
+    if (answer_star_gift(*g, in, frame)) return;
+    // A parcel that is opening holds the boat; pushes would be lost.
     if ((g->MENU && g->MENU->shop_mode) || world.wait_parcel()) return;
 
     const move m = choose_move(*g, frame);
@@ -148,6 +150,26 @@ void autopilot::drive(engine::input_state& in, std::int64_t frame) {
     }
 }
 
+// The star gift's buttons: the bot takes the gift or leaves it at random, as
+// a player might, with Enter (the focused accept) or Escape (decline). Its
+// draw is its own, seeded per run, so a run's keys stay the same.
+bool autopilot::answer_star_gift(game::G& g, engine::input_state& in, std::int64_t frame) {
+    const engine::scene_object* buttons = g.MENU ? g.MENU->bonus_parcel_BTNGO.get() : nullptr;
+    if (!buttons || !buttons->active_in_hierarchy()) {
+        gift_shown_at_ = -1;
+        return false;
+    }
+    if (gift_shown_at_ < 0) gift_shown_at_ = frame;
+    // A look at the gift first, then an answer every second until it closes.
+    const std::int64_t waited = frame - gift_shown_at_;
+    if (waited < 45 || waited % 60 != 45) return true;
+    gift_draw_ = gift_draw_ * 6364136223846793005ull + 1442695040888963407ull;
+    const bool accept = ((gift_draw_ >> 33) & 1u) != 0;
+    tap(in, accept ? engine::key::enter : engine::key::escape, frame);
+    if (waited == 45) ++(accept ? tally_.star_gifts_accepted : tally_.star_gifts_declined);
+    return true;
+}
+
 bool autopilot::find_goal(game::G& g, glm::vec2 boat, goal_zone& zone) {
     const game::world_part& lower = *g.WORLD->parts[0];
     const game::world_part& upper = *g.WORLD->parts[1];
@@ -155,9 +177,9 @@ bool autopilot::find_goal(game::G& g, glm::vec2 boat, goal_zone& zone) {
     const game::grab_target* cargo = cat.CARGO.get();
     const bool holding = cargo && cat.CARGO_COL && cat.CARGO_COL->enabled();
 
-    if (lower.BONUS && lower.parcelGO) {
+    if (lower.BONUS) {
         // The gift waits near the top of a bonus part and catches the boat;
-        // a bonus part without one is left through its door like any part.
+        // the door out stays shut, so the gift is the way on.
         goal_ = goal_kind::bonus;
         zone = bonus_zone(xy(lower.TR->position()).y + part_height(lower) - 3.5f);
         return true;
@@ -307,9 +329,15 @@ void autopilot::keep_books(game::G& g, float dt) {
     game::player& pl = *g.PL;
     const game::cat_controller& cat = *g.catS;
     const bool alive = cat.alive();
-    // A bonus part with its gift is no try of the level; one without a gift
-    // is flown like any part, and a loss there counts.
-    const bool bonus = g.WORLD->parts[0]->BONUS && g.WORLD->parts[0]->parcelGO;
+    // A bonus part is no try of the level: a loss there does not count.
+    const bool bonus = g.WORLD->parts[0]->BONUS;
+    if (bonus && !in_bonus_) ++tally_.bonus_levels;
+    in_bonus_ = bonus;
+    // Each gift parcel that pays out marks its level as rewarded.
+    if (pl.last_parcel_lvl != last_parcel_lvl_) {
+        if (started_) ++tally_.parcels_opened;
+        last_parcel_lvl_ = pl.last_parcel_lvl;
+    }
     if (!started_) {
         // The first level starts on the scene's second frame, dome and all.
         if (!alive) return;
@@ -328,6 +356,10 @@ void autopilot::keep_books(game::G& g, float dt) {
             e.cleared = true;
         skip_pending_ = false;
         ++levels_done_;
+        // The soak runs read the memory curve from these lines.
+        if (levels_done_ % 100 == 0)
+            engine::log_info("autopilot: ", levels_done_, " levels behind, resident memory ", resident_kib(),
+                             " KiB");
         level_ = pl.cur_lvl;
         level_losses_ = 0;
         level_seconds_ = 0;

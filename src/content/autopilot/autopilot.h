@@ -28,8 +28,8 @@ struct options {
     // Play on the saves of a data folder named on the command line (demos
     // of a prepared save, crash tests); otherwise a fresh store in memory.
     bool on_named_data_dir = false;
-    std::filesystem::path report;   // JSON figures at the end
-    std::filesystem::path keys;     // the bot's taps, as an --input script
+    std::filesystem::path report; // JSON figures at the end
+    std::filesystem::path keys;   // the bot's taps, as an --input script
     // Give a level up (skip it) after this many losses or seconds on it.
     int max_losses = 3;
     double max_level_seconds = 120;
@@ -80,6 +80,7 @@ private:
     void keep_books(game::G& g, float dt);
     move choose_move(game::G& g, std::int64_t frame);
     bool find_goal(game::G& g, glm::vec2 boat, goal_zone& zone);
+    bool answer_star_gift(game::G& g, engine::input_state& in, std::int64_t frame);
 
     options o_;
     engine::context* ctx_ = nullptr;
@@ -118,6 +119,10 @@ private:
     int levels_done_ = 0;
     std::int64_t coins_at_start_ = 0;
     run_tally tally_;
+    bool in_bonus_ = false;
+    int last_parcel_lvl_ = 0;
+    std::int64_t gift_shown_at_ = -1;
+    std::uint64_t gift_draw_ = 0x5EED5EEDull;
     std::unique_ptr<frame_time_histogram> sim_;
     std::string keys_text_;
 };

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 
 namespace content::autopilot {
 namespace {
@@ -64,6 +66,14 @@ std::string report_json(const run_tally& tally, const frame_time_histogram& sim)
     append_int(out, tally.levels_cleared());
     out += ",\n  \"losses\": ";
     append_int(out, tally.losses);
+    out += ",\n  \"parcels_opened\": ";
+    append_int(out, tally.parcels_opened);
+    out += ",\n  \"bonus_levels\": ";
+    append_int(out, tally.bonus_levels);
+    out += ",\n  \"star_gifts_accepted\": ";
+    append_int(out, tally.star_gifts_accepted);
+    out += ",\n  \"star_gifts_declined\": ";
+    append_int(out, tally.star_gifts_declined);
     out += ",\n  \"coins_banked\": ";
     append_int(out, tally.coins_banked);
     out += ",\n  \"frames\": ";
@@ -103,6 +113,17 @@ std::string report_json(const run_tally& tally, const frame_time_histogram& sim)
     }
     out += first ? "]\n}\n" : "\n  ]\n}\n";
     return out;
+}
+
+long long resident_kib() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    long long pages_total = 0, pages_resident = 0;
+    const int read = std::fscanf(f, "%lld %lld", &pages_total, &pages_resident);
+    std::fclose(f);
+    if (read != 2) return -1;
+    const long page = sysconf(_SC_PAGESIZE);
+    return page > 0 ? pages_resident * (page / 1024) : -1;
 }
 
 } // namespace content::autopilot

@@ -32,6 +32,10 @@ struct run_tally {
     };
     std::map<int, level_entry> levels;
     int losses = 0;
+    int parcels_opened = 0;
+    int bonus_levels = 0;
+    int star_gifts_accepted = 0;
+    int star_gifts_declined = 0;
     std::int64_t coins_banked = 0;
     std::int64_t frames = 0;
     double game_seconds = 0;
@@ -39,6 +43,10 @@ struct run_tally {
     int levels_attempted() const;
     int levels_cleared() const;
 };
+
+// The process's resident memory in KiB (Linux: /proc/self/statm), or -1
+// where it cannot be read. For the soak runs' memory curve.
+long long resident_kib();
 
 // The report as JSON: the totals, the frame times and one entry per 25
 // levels (from a multiple of 25 to 24 above it) that the run touched.

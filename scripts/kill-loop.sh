@@ -1,21 +1,16 @@
-#!/usr/bin/env python3
-"""Kills an autopilot run with SIGKILL at random moments and checks the save
-after every kill: the store opens and passes SQLite's integrity check, the
-coin count matches its integrity value and the level never goes backwards.
-
-usage: scripts/crash-test.py [KILLS] [--game PATH] [--seed S]
-Ends with one line "kills N, lost L, unreadable U" and exits 1 unless both
-counts are 0."""
-
-import argparse
-import os
-import random
-import signal
-import sqlite3
-import subprocess
-import sys
-import tempfile
-import time
+#!/usr/bin/env bash
+# The kill loop: N SIGKILLs of an autopilot run on one data folder, at random
+# moments, a third of them timed inside a save (the moment the store's -wal
+# file is written). After every kill the store must pass SQLite's
+# integrity_check, the coins must match their integrity value, no owned item
+# may disappear and the level may never go backwards. Ends with one line
+# "kills N, lost L, unreadable U" and exits 1 unless both counts are 0.
+#
+# usage: scripts/kill-loop.sh N [--game PATH] [--seed S]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+exec python3 - "$@" <<'EOF_PY'
+import argparse, os, random, signal, sqlite3, subprocess, sys, tempfile, time
 
 COINS_HASH_MULTIPLIER = 7919  # the game's integrity value: count * 7919 in 32 bits
 
@@ -26,7 +21,7 @@ def int32(v):
 
 
 def read_store(path):
-    """(cur_lvl, coins, hash, owned item keys) or raises on an unreadable store."""
+    """(cur_lvl, coins, hash, owned item keys); raises on an unreadable store."""
     db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
     try:
         if db.execute("PRAGMA integrity_check").fetchone()[0] != "ok":
@@ -38,17 +33,43 @@ def read_store(path):
     return int(rows.get("cur_lvl", 0)), int(rows.get("cur_coins", 0)), rows.get("hash"), owned
 
 
+def wal_stamp(wal):
+    try:
+        st = os.stat(wal)
+        return st.st_size, st.st_mtime_ns
+    except FileNotFoundError:
+        return None
+
+
+def wait_for_save(wal, limit):
+    """Polls the -wal until it is written to; True if it was within `limit` s."""
+    before = wal_stamp(wal)
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        if wal_stamp(wal) != before:
+            return True
+        time.sleep(0.0002)
+    return False
+
+
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("kills", type=int, nargs="?", default=200)
+    ap = argparse.ArgumentParser(prog="scripts/kill-loop.sh")
+    ap.add_argument("kills", type=int)
     ap.add_argument("--game", default="build/release/whiskerdeep")
     ap.add_argument("--seed", type=int, default=1)
     args = ap.parse_args()
+    if args.kills < 1:
+        ap.error("N must be at least 1")
+    if not os.access(args.game, os.X_OK):
+        print(f"kill-loop: {args.game} is not built; run: cmake --preset release && "
+              "cmake --build --preset release", file=sys.stderr)
+        return 2
     rnd = random.Random(args.seed)
 
-    data = tempfile.mkdtemp(prefix="wd-crash-")
+    data = tempfile.mkdtemp(prefix="wd-kill-")
     store = os.path.join(data, "prefs.db")
-    lost = unreadable = 0
+    wal = store + "-wal"
+    lost = unreadable = in_save = 0
     last_lvl = None
     owned_before = set()
     for i in range(args.kills):
@@ -56,7 +77,13 @@ def main():
         cmd = [args.game, "--headless", "--autopilot", "--levels", "1000000", "--data-dir", data]
         p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
-        time.sleep(rnd.uniform(0.15, 2.5))
+        if i % 3 == 2:
+            # Let it play a little, then strike as the store is being written.
+            time.sleep(rnd.uniform(0.05, 1.0))
+            if wait_for_save(wal, 20.0):
+                in_save += 1
+        else:
+            time.sleep(rnd.uniform(0.15, 2.5))
         p.send_signal(signal.SIGKILL)
         p.wait()
         if not os.path.exists(store):
@@ -79,9 +106,11 @@ def main():
             print(f"kill {i + 1}: " + "; ".join(problems), file=sys.stderr)
         last_lvl = lvl if last_lvl is None else max(last_lvl, lvl)
         owned_before |= owned
-    print(f"kills {args.kills}, lost {lost}, unreadable {unreadable} (last level {last_lvl})")
+    print(f"({in_save} kills landed inside a save; last level {last_lvl}; data in {data})", file=sys.stderr,
+          flush=True)
+    print(f"kills {args.kills}, lost {lost}, unreadable {unreadable}", flush=True)
     return 1 if lost or unreadable else 0
 
 
-if __name__ == "__main__":
-    sys.exit(main())
+sys.exit(main())
+EOF_PY

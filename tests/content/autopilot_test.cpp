@@ -312,9 +312,10 @@ TEST(AutopilotCourseReader, DoorsAreAsHighAsTheirLeavesAndOpenLeavesStayAtTheSid
     engine::log_set_min_level(engine::log_level::info);
 }
 
-// Until bonus parts hold their gift, the bot flies one like any part: out
-// through its door and back to the level it came from.
-TEST(AutopilotBonusPart, WithoutAGiftTheBotLeavesItThroughItsDoor) {
+// A bonus part is left only through its gift: the bot rises to the parcel,
+// waits while it opens, answers the gift's buttons if it is an item, and the
+// gift's flash takes it back to the level it came from.
+TEST(AutopilotBonusPart, TheBotFliesToTheGiftAndComesBackToItsLevel) {
     engine::log_set_min_level(engine::log_level::warning);
     engine::context ctx(engine::preference_store::open_in_memory());
     ctx.headless = true;
@@ -334,12 +335,23 @@ TEST(AutopilotBonusPart, WithoutAGiftTheBotLeavesItThroughItsDoor) {
     content::open_level(*g, 5, true);
     ctx.run_frame(1.0 / 60);
     ASSERT_TRUE(g->WORLD->parts[0]->BONUS);
+    const std::int64_t coins_before = g->PL->coins.count;
+    bool waited = false;
     int frames = 0;
-    for (; frames < 60 * 60 && g->WORLD->parts[0]->BONUS; ++frames)
+    for (; frames < 60 * 60 && g->WORLD->parts[0]->BONUS; ++frames) {
         ctx.run_frame(1.0 / 60);
+        bot.frame_done(ctx, 0.0); // the app's books step, as a run makes it
+        waited = waited || g->WORLD->wait_parcel();
+    }
     EXPECT_FALSE(g->WORLD->parts[0]->BONUS) << "still in the bonus part after a minute";
+    EXPECT_TRUE(waited) << "the gift never caught the boat";
     EXPECT_EQ(g->WORLD->parts[0]->ID, 5);
     EXPECT_EQ(g->PL->cur_lvl, 5);
+    // An item gift was answered once; a coin gift paid into the bank.
+    const int answers = bot.tally().star_gifts_accepted + bot.tally().star_gifts_declined;
+    EXPECT_TRUE(answers == 1 || g->PL->coins.count > coins_before)
+        << answers << " answers, coins " << coins_before << " -> " << g->PL->coins.count;
+    EXPECT_EQ(bot.tally().bonus_levels, 1);
     engine::log_set_min_level(engine::log_level::info);
 }
 

@@ -1,5 +1,6 @@
 #include "content/parcel_label.h"
 
+#include "content/vessel_dress.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/text_label.h"
@@ -9,7 +10,8 @@
 namespace content {
 
 parcel_coin_label build_parcel_coin_label(engine::scene& s, engine::transform& parent) {
-    engine::scene_object& go = s.create("coin_info", &parent);
+    // A template piece under a template, so it comes with every clone.
+    engine::scene_object& go = create_child(s, "coin_info", parent);
     auto& text = go.add_component<engine::text_label>();
     text.font_size = game::parcel_coin_font_size;
     text.character_size = 0.012f;

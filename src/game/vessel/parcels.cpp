@@ -212,10 +212,14 @@ void parcels::get_reward() {
             break;
         }
         const std::vector<int>& prizes = pl->coins4parcel;
+        // No prizes listed: nothing to pay and nothing to show.
+        if (prizes.empty()) {
+            add_coins_count = 0;
+            finish();
+            break;
+        }
         add_coins_count =
-            prizes.empty()
-                ? 0
-                : prizes[static_cast<std::size_t>(ctx().random.range(0, static_cast<int>(prizes.size())))];
+            prizes[static_cast<std::size_t>(ctx().random.range(0, static_cast<int>(prizes.size())))];
         effect("coins_bang", at, 25);
         pl->coins.add(add_coins_count);
         if (!impact_infoGO) {

@@ -49,8 +49,9 @@ engine::mesh splat(std::string_view name, float radius, int lobes, float phase, 
     const std::uint32_t centre = models::add_vertex(m, {0, 0, 0}, color);
     for (int i = 0; i < steps; ++i) {
         const float a = 2 * models::pi * static_cast<float>(i) / steps;
-        const float r =
-            radius * (1 + 0.22f * std::sin(static_cast<float>(lobes) * a + phase) + 0.08f * std::sin(11 * a));
+        const float r = radius * (1 + 0.17f * std::sin(static_cast<float>(lobes) * a + phase) +
+                                  0.1f * std::sin(static_cast<float>(lobes + 3) * a + 2 * phase) +
+                                  0.06f * std::sin(13 * a));
         models::add_vertex(m, {r * std::cos(a), r * std::sin(a), 0}, models::shade(color, 0.92f));
     }
     for (int i = 0; i < steps; ++i) {
@@ -136,9 +137,12 @@ struct gift_look {
         constexpr float length = 2.6f;
         auto clip =
             std::make_shared<engine::animation_clip>(show_garbage_clip, length, engine::wrap_mode::once);
-        const engine::curve size = keys({{0, 0}, {0.25f, 2.6f}, {0.42f, 2.1f}, {2.15f, 2.2f}, {length, 0}});
+        const engine::curve size = keys({{0, 0}, {0.3f, 3.6f}, {0.5f, 3.0f}, {2.15f, 3.2f}, {length, 0}});
         for (P axis : {P::local_scale_x, P::local_scale_y, P::local_scale_z})
             clip->animate("", axis, size);
+        // Up out of the burst and toward the camera, where it reads large.
+        clip->animate("", P::local_position_y, keys({{0, 0}, {0.4f, 0.9f}, {2.15f, 1.0f}, {length, 0.6f}}));
+        clip->animate("", P::local_position_z, keys({{0, 0}, {0.4f, -1.2f}, {length, -1.2f}}));
         clip->animate("", P::local_euler_y, engine::curve::linear(0, -60, length, 480));
         clip->animate("", P::local_euler_x, keys({{0, -15}, {length, -15}}));
         clip->add_event(length, "finish", [](engine::animation_player& p) {

@@ -19,6 +19,10 @@ parcel_coin_label build_parcel_coin_label(engine::scene& s, engine::transform& p
     auto& show = go.add_component<game::impact_show>();
     show.reset_z_on_show = true;
     show.VELMUL = {1.0f, 1.0f, -6.0f};
+    // A text reads from the front only: it settles facing the camera with a
+    // small wobble, and tumbles less on the way there than a thrown object.
+    show.EULER = {0.25f, 0.0f, 0.25f};
+    show.EULMUL = {0.25f, 0.25f, 0.25f};
     auto& fade = go.add_component<game::label_fade>();
     fade.TM = &text;
     go.set_active(false);

@@ -93,8 +93,11 @@ struct temp_store {
     std::filesystem::path dir;
     temp_store() {
         static std::atomic<int> n{0};
-        dir = std::filesystem::temp_directory_path() /
-              ("wd_gift_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+        std::string name = "wd_gift_";
+        name += std::to_string(::getpid());
+        name += '_';
+        name += std::to_string(n++);
+        dir = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
@@ -183,7 +186,7 @@ TEST(GiftParcel, ACoinParcelPaysIntoTheBankedCoinsAndItsLabelFadesItsGlyph) {
     EXPECT_LT(alpha, 1.0f);
     // Rebuilt every frame from the alpha the fade has reached (a frame behind at most).
     const std::string& text = gift->impact_infoTM->text;
-    const std::string head = "+" + std::to_string(paid) + " <color=#FFCF31";
+    const std::string head = paid == 10 ? "+10 <color=#FFCF31" : "+20 <color=#FFCF31";
     ASSERT_EQ(text.substr(0, head.size()), head) << text;
     EXPECT_EQ(text.substr(head.size() + 2), ">\u03D5</color>");
     const int shown = std::stoi(text.substr(head.size(), 2), nullptr, 16);

@@ -9,12 +9,22 @@
 
 namespace game {
 
+// Appended piece by piece: GCC's -O3 -Wrestrict misreads a chain of
+// string concatenations that starts with a literal.
 std::string parcel_coin_text(int count, glm::vec4 colour, float alpha) {
-    return "+" + std::to_string(count) + " <color=#" + G::RGB2TXT(colour, alpha) + ">\u03D5</color>";
+    std::string text(1, '+');
+    text += std::to_string(count);
+    text += " <color=#";
+    text += G::RGB2TXT(colour, alpha);
+    text += ">\u03D5</color>";
+    return text;
 }
 
 std::string parcel_coin_first_text(int count) {
-    return "+" + std::to_string(count) + " <color=#FFCF31>\u03D5</color>";
+    std::string text(1, '+');
+    text += std::to_string(count);
+    text += " <color=#FFCF31>\u03D5</color>";
+    return text;
 }
 
 void label_fade::on_enable() {

@@ -156,13 +156,15 @@ TEST(Parcels, CoinsGoToTheBankedCountAndTheLabelStartsInTheCoinYellow) {
     EXPECT_TRUE(paid == 10 || paid == 20) << paid;
     EXPECT_EQ(st.r.pl().coins_temp.count, 3);
     EXPECT_TRUE(gift->impact_infoGO->active_self());
-    EXPECT_EQ(gift->impact_infoTM->text, "+" + std::to_string(paid) + " <color=#FFCF31>\u03D5</color>");
+    EXPECT_EQ(gift->impact_infoTM->text,
+              paid == 10 ? "+10 <color=#FFCF31>\u03D5</color>" : "+20 <color=#FFCF31>\u03D5</color>");
     EXPECT_EQ(gift->impact_infoTM->font_size, 80);
     EXPECT_EQ(gift->impact_infoGO->transform().position(), gift->root->position());
     EXPECT_TRUE(gift->object().active_self()) << "the label's fade ends it";
     gift->impact_infoTM->color.w = 0.5f;
     st.r.frames(1);
-    EXPECT_EQ(gift->impact_infoTM->text, "+" + std::to_string(paid) + " <color=#FFCF3180>\u03D5</color>");
+    EXPECT_EQ(gift->impact_infoTM->text,
+              paid == 10 ? "+10 <color=#FFCF3180>\u03D5</color>" : "+20 <color=#FFCF3180>\u03D5</color>");
     gift->finish();
     EXPECT_FALSE(gift->object().active_self());
 }

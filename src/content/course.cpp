@@ -3,6 +3,7 @@
 #include "content/backdrop_foot.h"
 #include "content/bonus_parcel.h"
 #include "content/cliff_rocks.h"
+#include "content/gift_parcel.h"
 #include "content/models/models.h"
 #include "content/pickups.h"
 #include "engine/core/context.h"
@@ -118,12 +119,11 @@ struct pool_row {
     const char* name;
     int count;
 };
-// No parcel pools yet: a parcel laid in a part freezes the boat until it
-// opens, and the parcels that open come with their own pieces. Until then
-// the world finds no parcel to lay and plays on.
+// A gift parcel stays out while its reward shows, after the world has
+// moved on: one more than the two parts in view.
 constexpr pool_row item_pools[] = {
-    {"coin", 80}, {"extra_coin", 30},  {"garbage", 6}, {"garbage_collector", 6},
-    {"heal", 8},  {"bonus_parcel", 2},
+    {"coin", 80}, {"extra_coin", 30},  {"garbage", 6},      {"garbage_collector", 6},
+    {"heal", 8},  {"gift_parcel", 3}, {"bonus_parcel", 2},
 };
 constexpr int piece_pool_count = 40; // per platform shape; a part takes at most about 17
 
@@ -178,16 +178,12 @@ void build_item_templates(engine::scene& s, engine::transform& shelf, game::pool
     for (const pool_row& row : item_pools) {
         engine::scene_object& t = make_template(s, shelf, row.name);
         std::string name = row.name;
-        if (name == "bonus_parcel") {
+        const bool parcel = name == "gift_parcel" || name == "bonus_parcel";
+        if (name == "gift_parcel") {
+            build_gift_parcel(s, t);
+        } else if (name == "bonus_parcel") {
             build_bonus_parcel(s, t);
-            game::pool_controller::_pool p;
-            p.name = row.name;
-            p.source = &t;
-            p.count = row.count;
-            pools.pool.push_back(std::move(p));
-            continue;
-        }
-        if (name == "garbage" || name == "extra_coin" || name == "heal") {
+        } else if (name == "garbage" || name == "extra_coin" || name == "heal") {
             t.set_layer(grab_layer);
             t.add_component<engine::circle_collider>().set_radius(0.3f);
         } else if (name == "garbage_collector") {
@@ -195,11 +191,13 @@ void build_item_templates(engine::scene& s, engine::transform& shelf, game::pool
             box.set_size({1.2f, 0.8f});
             box.set_offset({0, 0.4f}); // the machine stands on its base
         }
-        auto& shown =
-            show(t, model_for(name), name == "coin" || name == "extra_coin" ? look().shiny : look().prop);
-        // Every piece wears the player's garbage look, whatever the template shows.
-        if (name == "garbage") t.add_component<game::garbage>().MF = &shown;
-        dress_pickup(s, t, name);
+        if (!parcel) {
+            auto& shown =
+                show(t, model_for(name), name == "coin" || name == "extra_coin" ? look().shiny : look().prop);
+            // Every piece wears the player's garbage look, whatever the template shows.
+            if (name == "garbage") t.add_component<game::garbage>().MF = &shown;
+            dress_pickup(s, t, name);
+        }
         game::pool_controller::_pool p;
         p.name = row.name;
         p.source = &t;

@@ -200,6 +200,9 @@ TEST(FrameAllocation, AmbientDecorAllocatesNothing) {
 // nothing.
 TEST(FrameAllocation, FramesBetweenPartMovesOfALaidOutCourseAllocateNothing) {
     engine::context ctx(engine::preference_store::open_in_memory());
+    // A gift parcel's burst saves and may start an atmosphere blend in a
+    // frame of its own; those have their own test below.
+    ctx.prefs().set_int("last_parcel_lvl", 1000000);
     content::register_scenes(ctx);
     ASSERT_TRUE(ctx.load_scene("game"));
     // The player's level start waits for every other first-frame step, and
@@ -809,3 +812,43 @@ TEST(FrameAllocation, SteadyFramesOfKeyboardAndPadFocusAllocateNothing) {
 }
 
 } // namespace
+
+// A gift parcel opening and showing its reward: the burst pays and saves in
+// its frame, every frame before and after it allocates nothing. (A new
+// atmosphere's blend rebuilds its gradient texture every frame, a new one
+// each time, so that reward is left out.)
+TEST(FrameAllocation, AGiftParcelOpensAndShowsItsRewardWithoutAllocating) {
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE("reward kind " + std::to_string(kind));
+        engine::context ctx(engine::preference_store::open_in_memory());
+        ctx.prefs().set_int("cur_lvl", 3); // a parcel level: the level start opens it
+        content::register_scenes(ctx);
+        ASSERT_TRUE(ctx.load_scene("game"));
+        game::G* g = game::G::AME.get();
+        g->dbg_set_force_parcel_id = true;
+        g->dbg_force_parcel_id = kind;
+        for (int i = 0; i < 10; ++i)
+            ctx.run_frame(1.0 / 60);
+        game::world_part& here = *g->WORLD->parts[0];
+        ASSERT_TRUE(here.parcelGO);
+        engine::scene_object& gift = *here.parcelGO;
+        long opening = 0, showing = 0;
+        int burst_frames = 0;
+        for (int i = 0; i < 400 && gift.active_self(); ++i) {
+            const bool pending = static_cast<bool>(here.parcelGO);
+            const long before = g_allocations.load();
+            ctx.run_frame(1.0 / 60);
+            const long n = g_allocations.load() - before;
+            if (pending && here.parcelGO)
+                opening += n;
+            else if (pending)
+                ++burst_frames;
+            else
+                showing += n;
+        }
+        EXPECT_FALSE(gift.active_self()) << "the display ends";
+        EXPECT_EQ(burst_frames, 1);
+        EXPECT_EQ(opening, 0);
+        EXPECT_EQ(showing, 0);
+    }
+}

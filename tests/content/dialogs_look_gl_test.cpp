@@ -65,6 +65,8 @@ protected:
         EXPECT_TRUE(gfx->ok()) << gfx->error();
         window->set_renderer(gfx);
         ctx.prefs().set_int("cur_lvl", 7);
+        // Level 7's gift parcel paid out before: nothing holds the level up.
+        ctx.prefs().set_int("last_parcel_lvl", 7);
         content::register_scenes(ctx);
         EXPECT_TRUE(ctx.load_scene("game"));
         // Past the start fader, so the level itself is behind what comes.

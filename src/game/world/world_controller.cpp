@@ -1,9 +1,11 @@
 #include "game/world/world_controller.h"
 
+#include "engine/anim/animation_player.h"
 #include "engine/core/context.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "engine/render/shader_globals.h"
+#include "engine/ui/ui_button.h"
 #include "game/audio/audio.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
@@ -16,6 +18,7 @@
 #include "game/ui/reset_jiggle_bones.h"
 #include "game/vessel/cat_controller.h"
 #include "game/vessel/collecting_star.h"
+#include "game/vessel/parcels.h"
 #include "game/world/atmosphere_preset.h"
 #include "game/world/gate.h"
 #include "game/world/gate_fader.h"
@@ -47,10 +50,13 @@ void lower(engine::transform* TR, float d) {
     TR->set_position(p);
 }
 
-// The parcel component lands with the parcels; until then no parcel
-// object carries one.
-bool carries_parcel(const world_part&) {
-    return false;
+// A bonus parcel also marks the part it holds, but it opens itself.
+parcels* gift_parcel(const world_part& part) {
+    return part.parcelGO ? part.parcelGO->get_component<parcels>() : nullptr;
+}
+
+bool carries_parcel(const world_part& part) {
+    return gift_parcel(part) != nullptr;
 }
 
 bool bonus_star_in_flight() {
@@ -358,8 +364,16 @@ bool world_controller::wait_parcel() const {
 }
 
 void world_controller::open_parcel() {
-    if (parts.empty() || !parts[0] || !parts[0]->parcelGO || !carries_parcel(*parts[0])) return;
-    // Its animation, the middle fader and the menu buttons come with the parcel and the menu.
+    if (parts.empty() || !parts[0]) return;
+    parcels* gift = gift_parcel(*parts[0]);
+    if (!gift) return;
+    if (gift->ANIM) gift->ANIM->play("open_parcel");
+    menu* m = G::AME ? G::AME->MENU.get() : nullptr;
+    if (!m) return;
+    if (m->MIDFADER) m->MIDFADER->set_active(true);
+    if (m->skip_coinBTN) m->skip_coinBTN->set_enabled(false);
+    if (m->skip_adBTN) m->skip_adBTN->set_enabled(false);
+    if (m->bonus_infoGO) m->bonus_infoGO->set_active(false);
 }
 
 void world_controller::add_forward_fishes() {

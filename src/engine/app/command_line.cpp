@@ -186,6 +186,13 @@ command_line_result parse_command_line(const std::vector<std::string>& args) {
                 return r;
             }
             (a == "--record" ? o.record : o.state_file) = v;
+        } else if (a == "--scene") {
+            if (!value(v)) return r;
+            if (v.empty()) {
+                r.error = "--scene needs a scene name";
+                return r;
+            }
+            o.first_scene = v;
         } else if (a == "--replay") {
             if (!value(v)) return r;
             auto file = std::make_shared<replay::file>();
@@ -223,6 +230,7 @@ command_line_result parse_command_line(const std::vector<std::string>& args) {
                             : o.fullscreen                      ? "--fullscreen"
                             : !o.screenshot.empty()             ? "--screenshot"
                             : o.ad_answers != ad_outcome::panel ? "--ad-outcome"
+                            : !o.first_scene.empty()            ? "--scene"
                                                                 : nullptr;
         if (clash) {
             r.error = std::string("--replay takes its start, input and frame times from the recording; ") +
@@ -273,6 +281,9 @@ std::string usage_text(const std::string& program) {
            "                     ('replay diverged at frame N'), 2 for a file that cannot be\n"
            "                     read; never touches the data folder\n"
            "  --state FILE       write the game state as JSON to FILE when the run ends\n"
+           "  --scene NAME       start in the scene NAME instead of the title screen: 'game'\n"
+           "                     goes straight to the course (for tests and tools), 'splash'\n"
+           "                     is the title screen with its consent notice (the default)\n"
            "  --ad-outcome WHAT  advertisements answer at once instead of showing their panel:\n"
            "                     complete, skip, fail-init (the service never starts),\n"
            "                     fail-load (nothing to show) or silent (no answer at all);\n"

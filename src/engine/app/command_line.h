@@ -39,6 +39,9 @@ struct launch_options {
     std::filesystem::path replay_path;
     std::shared_ptr<const replay::file> replay;
     std::filesystem::path state_file; // the state as JSON when the run ends
+    // --scene: the scene the run starts in; empty: the game's own first scene.
+    // Checked against the game's scenes when the run starts.
+    std::string first_scene;
     // --ad-outcome: the local advertisement service answers at once, this way,
     // instead of showing its panel.
     ad_outcome ad_answers = ad_outcome::panel;

@@ -117,7 +117,7 @@ TEST(ReplayFormat, CaptureAndRestoreCarryTheStoreTheGeneratorAndTheClocks) {
     from.random.seed(99);
     from.time.time = 3.25;
     from.screen.width = 300;
-    const rp::start_state s = rp::capture(from, 7);
+    const rp::start_state s = rp::capture(from, 7, "game");
     ASSERT_EQ(s.prefs.size(), 3u);
 
     rp::file f;

@@ -350,6 +350,15 @@ int run_app(const launch_options& options, const app_description& description) {
     ctx.headless = options.headless;
     ctx.audio_disabled = options.headless || options.no_audio;
     ctx.ad_answers = options.ad_answers;
+    // A player's launch looks different each time (the title screen's water
+    // and dress); the seed is part of the start a recording keeps, so its
+    // replay draws the same. Tests, tools and the bot keep the fixed default.
+    if (options.seed) {
+        ctx.random.seed(*options.seed);
+    } else if (!options.headless && options.input_script.empty() && options.frame_times.empty() && !driver) {
+        const auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
+        ctx.random.seed(static_cast<std::int32_t>(static_cast<std::uint32_t>(ticks ^ (ticks >> 32))));
+    }
     ctx.screen.width = options.window_width;
     ctx.screen.height = options.window_height;
     ctx.screen.fullscreen = options.fullscreen;

@@ -7,10 +7,10 @@ class scene;
 namespace content {
 
 // Where the title screen's camera looks from: the demo cat bobs between
-// about 1.5 below and 7.5 above its start, so the view is centred above it
+// about 1.5 below and 8.2 above its start, so the view is centred above it
 // and stands back a little further than the course's.
-inline constexpr float splash_camera_height = 3.0f;
-inline constexpr float splash_camera_distance = 27.0f;
+inline constexpr float splash_camera_height = 3.3f;
+inline constexpr float splash_camera_distance = 28.0f;
 
 // The title screen ("splash"), the scene the program opens on. There is no
 // registry ("GAME") here: the object "SPLASH" carries the splash screen and

@@ -12,6 +12,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
+#include "engine/render/text_label.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_button.h"
@@ -35,7 +36,6 @@ constexpr engine::color soft_shadow{0.0f, 0.03f, 0.08f, 0.45f};
 constexpr engine::color card_blue{0.07f, 0.21f, 0.33f, 0.97f};
 constexpr engine::color tick_green{0.27f, 0.72f, 0.45f, 1.0f};
 constexpr engine::color title_cream{1.0f, 0.95f, 0.82f, 1.0f};
-constexpr engine::color coin_gold{1.0f, 0xCF / 255.0f, 0x31 / 255.0f, 1.0f};
 
 // The title screen's materials: data assets for the whole run, like the
 // course's, with the same light on the same stone.
@@ -46,9 +46,11 @@ struct splash_look {
     engine::material plant{"splash/plant", engine::shader_kind::lit};
     engine::material coral{"splash/coral", engine::shader_kind::lit};
     engine::material fish{"splash/fish", engine::shader_kind::lit};
-    // Everything of the title fades with it by "_Fade".
-    engine::material title{"splash/title", engine::shader_kind::flat};
+    // The title's letters; everything of the title fades with it by "_Fade".
+    engine::material title =
+        engine::material::transparent("splash/title", engine::shader_kind::text, engine::blend_mode::alpha);
     splash_look() {
+        title.cull = engine::cull_mode::off;
         wall.set_float("_Rim", 0.0f);
         wall.set_float("_Caustics", 0.45f);
         wall.set_float("_Haze", 1.6f);
@@ -184,27 +186,30 @@ engine::ui_image& rounded(engine::scene_object& o, engine::color c, float radius
     return image;
 }
 
-// The game's name over the water, as the course's title label writes it,
-// with a coin-gold line under it; faded as one by the title material.
-void build_title(engine::scene& s, engine::transform& canvas) {
+// The game's name in the water behind the boat, which swims in front of it
+// at the top of its bob; a coin-gold line under it. Faded as one by the
+// title material.
+void build_title(engine::scene& s) {
     engine::material& fade = look().title;
-    engine::scene_object& title = s.create("TITLE", &canvas);
-    place(title, {0.5f, 1}, {0.5f, 1}, {0, -190}, {1000, 520});
+    engine::scene_object& title = s.create("TITLE");
+    title.transform().set_position({0, splash_camera_height + 3.7f, 1.2f});
     engine::scene_object& name = s.create("name", &title.transform());
-    place(name, {0.5f, 1}, {0.5f, 1}, {0, 0}, {1000, 360});
-    auto& name_text = text(name, "Whisker\nDeep", 170);
-    name_text.color = title_cream;
+    auto& name_text = name.add_component<engine::text_label>();
+    name_text.text = "Whisker\nDeep";
+    name_text.font_size = 112;
+    name_text.character_size = 0.0105f;
     name_text.line_spacing = 0.85f;
-    name_text.outline = 0.14f;
-    name_text.shadow_color = {0.0f, 0.04f, 0.1f, 0.55f};
-    name_text.shadow_offset = {4, -8};
-    name_text.material = &fade;
+    name_text.color = title_cream;
+    name_text.label_material = &fade;
 
     engine::scene_object& line = s.create("tagline", &title.transform());
-    place(line, {0.5f, 1}, {0.5f, 1}, {0, -380}, {1000, 90});
-    auto& tag = text(
-        line, "<color=#FFCF31>\u03D5</color>  a cat, a boat, the deep  <color=#FFCF31>\u03D5</color>", 46);
-    tag.material = &fade;
+    line.transform().set_local_position({0, -1.8f, 0});
+    auto& tag = line.add_component<engine::text_label>();
+    tag.text = "<color=#FFCF31>\u03D5</color>  a cat, a boat, the deep  <color=#FFCF31>\u03D5</color>";
+    tag.font_size = 33;
+    tag.character_size = 0.0105f;
+    tag.color = title_cream;
+    tag.label_material = &fade;
 }
 
 // The consent notice: asked once, on a card over the dimmed water. Nothing
@@ -302,7 +307,7 @@ void build_splash_scene(engine::scene& s) {
     engine::scene_object& canvas_obj = s.create("Canvas");
     canvas_obj.add_component<engine::rect_transform>();
     canvas_obj.add_component<engine::canvas>();
-    build_title(s, canvas_obj.transform());
+    build_title(s);
     splash.GDPR = &build_notice(s, canvas_obj.transform(), splash);
     splash.FADER = &build_fader(s, canvas_obj.transform(), splash);
     // Hidden until the splash screen asks for them.

@@ -393,9 +393,13 @@ TEST(SplashScreen, TheDemoCatIsPushedBackFromTheEdgesAndUpAgainWhenLow) {
         EXPECT_LE(t, r.timer_after == 3.0f ? 4.0f : 0.75f);
         const engine::vec3 v = st.RB->velocity();
         EXPECT_GT(v.y, 2.0f) << "every timed push lifts the boat";
-        if (r.vx_sign == 1) EXPECT_GT(v.x, 0.5f);
-        if (r.vx_sign == -1) EXPECT_LT(v.x, -0.5f);
-        if (r.vx_sign == 2) EXPECT_GT(std::abs(v.x), 0.5f);
+        if (r.vx_sign == 1) {
+            EXPECT_GT(v.x, 0.5f);
+        } else if (r.vx_sign == -1) {
+            EXPECT_LT(v.x, -0.5f);
+        } else {
+            EXPECT_GT(std::abs(v.x), 0.5f);
+        }
     }
 
     // Between the timed pushes, a boat heading out past the edge is turned.

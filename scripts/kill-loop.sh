@@ -74,7 +74,7 @@ def main():
     owned_before = set()
     for i in range(args.kills):
         # The bot plays on the folder's saves, headless and as fast as it can.
-        cmd = [args.game, "--headless", "--autopilot", "--levels", "1000000", "--data-dir", data]
+        cmd = [args.game, "--headless", "--scene", "game", "--autopilot", "--levels", "1000000", "--data-dir", data]
         p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
         if i % 3 == 2:

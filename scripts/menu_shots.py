@@ -55,8 +55,8 @@ def main():
             data = os.path.join(tmp, name)
             store(data, level, coins)
             shot = os.path.join(out, name + ".png")
-            args = [game, "--window", "540x960", "--no-audio", "--frames", str(frames), "--data-dir", data,
-                    "--screenshot", shot]
+            args = [game, "--scene", "game", "--window", "540x960", "--no-audio", "--frames", str(frames),
+                    "--data-dir", data, "--screenshot", shot]
             if script:
                 args += ["--input", script]
             subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, timeout=300)

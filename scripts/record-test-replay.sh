@@ -8,5 +8,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 game=${1:-build/release/whiskerdeep}
 [[ -x "$game" ]] || { echo "record-test-replay: build the game first: $game" >&2; exit 1; }
-"$game" --headless --autopilot --start-level 2 --levels 2 --record tests/data/replays/two_levels.replay
+"$game" --headless --scene game --autopilot --start-level 2 --levels 2 --record tests/data/replays/two_levels.replay
 "$game" --replay tests/data/replays/two_levels.replay

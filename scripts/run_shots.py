@@ -33,7 +33,8 @@ def store(folder, level, head, body, boat, coins=340):
 
 
 def run(game, data, frames, extra, times, state=None, shot=None, window=None):
-    args = [game, "--data-dir", data, "--frames", str(frames), "--frame-times", times, "--no-audio"] + extra
+    args = [game, "--scene", "game", "--data-dir", data, "--frames", str(frames), "--frame-times", times,
+            "--no-audio"] + extra
     if state:
         args += ["--state", state]
     if shot:

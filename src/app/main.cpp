@@ -223,7 +223,8 @@ int main(int argc, char** argv) {
         .title = "Whisker Deep",
         .organisation = "WhiskerDeep",
         .application = "whiskerdeep",
-        .first_scene = "game",
+        .first_scene = "splash",
+        .unrecorded_first_scene = "game",
         .register_scenes = content::register_scenes,
         // Where the saved progress keeps the level (the save_load component's key).
         .start_level = [](const engine::preference_store& prefs) { return prefs.get_int("cur_lvl", 0); },
@@ -235,6 +236,8 @@ int main(int argc, char** argv) {
         const engine::launch_options& o = parsed.options;
         if (!o.record.empty() || o.replay)
             return fail("--record and --replay are for the game, not the level viewer (--level)");
+        if (!o.first_scene.empty())
+            return fail("--scene cannot go with the level viewer (--level); it opens its own scene");
         game.first_scene = "level_viewer";
         game.register_scenes = [level = *tools.view_level, bonus = tools.bonus](engine::context& ctx) {
             content::register_scenes(ctx);

@@ -11,6 +11,7 @@
 #include "content/level_viewer.h"
 #include "content/shop.h"
 #include "content/sounds/sound_assets.h"
+#include "content/splash_scene.h"
 #include "content/vessel.h"
 #include "engine/core/context.h"
 #include "engine/core/scene.h"
@@ -87,6 +88,7 @@ void build_game_scene(engine::scene& s) {
 
 void register_scenes(engine::context& ctx) {
     setup_layers(ctx);
+    ctx.register_scene("splash", [](engine::scene& s) { build_splash_scene(s); });
     ctx.register_scene("game", [](engine::scene& s) { build_game_scene(s); });
 }
 

@@ -7,7 +7,8 @@ class scene;
 
 namespace content {
 
-// Registers every scene of the game with the platform.
+// Registers every scene of the game with the platform: "splash", the title
+// screen the program opens on, and "game".
 void register_scenes(engine::context& ctx);
 
 void build_game_scene(engine::scene& s);

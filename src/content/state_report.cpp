@@ -2,12 +2,15 @@
 
 #include "engine/core/context.h"
 #include "engine/core/json_writer.h"
+#include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/prefs/preference_store.h"
 #include "engine/render/mesh.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
+#include "game/core/splash_screen.h"
 #include "game/services/ad_controller.h"
 #include "game/ui/cat_items.h"
 #include "game/ui/dialog_screen.h"
@@ -77,9 +80,17 @@ const char* menu_state(const game::G* g, const game::cat_controller* cat) {
     return !cat || !cat->start_playing ? "menu" : cat->alive() ? "playing" : "wrecked";
 }
 
+// The title screen's splash screen, when the scene is the title screen.
+const game::splash_screen* splash_of(const engine::context& ctx) {
+    const engine::scene* s = ctx.current_scene();
+    const engine::scene_object* holder = s ? s->find("SPLASH") : nullptr;
+    return holder ? holder->get_component<game::splash_screen>() : nullptr;
+}
+
 } // namespace
 
-void write_state_report(engine::context&, engine::json_writer& w) {
+void write_state_report(engine::context& ctx, engine::json_writer& w) {
+    const game::splash_screen* splash = splash_of(ctx);
     const game::G* g = game::G::AME.get();
     const game::player* pl = g ? g->PL.get() : nullptr;
     const game::cat_controller* cat = g ? g->catS.get() : nullptr;
@@ -165,7 +176,7 @@ void write_state_report(engine::context&, engine::json_writer& w) {
     w.key("garbage");
     pl && pl->garbage ? w.value(pl->garbage->name) : w.null();
 
-    w.key("menu").value(menu_state(g, cat));
+    w.key("menu").value(splash ? "splash" : menu_state(g, cat));
     w.key("settings");
     if (pl) {
         w.begin_object();
@@ -177,6 +188,15 @@ void write_state_report(engine::context&, engine::json_writer& w) {
     } else {
         w.null();
     }
+
+    if (!splash) return;
+    w.key("splash").begin_object();
+    w.key("phase").value(splash->splash_phase());
+    w.key("notice").value(splash->notice_shown());
+    w.key("consent").value(ctx.prefs().has("GDPR"));
+    w.key("fading").value(splash->FADER && splash->FADER->active_self());
+    w.key("presentation").value(splash->infinity_wait);
+    w.end_object();
 }
 
 } // namespace content

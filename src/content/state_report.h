@@ -11,6 +11,9 @@ namespace content {
 // progress, the vessel, its cargo, the current part, the worn and owned items,
 // what holds the screen (menu) and the settings. A piece the scene lacks (no registry, no vessel yet)
 // reports null, and the vessel's flags report false; see docs/architecture.md.
+// On the title screen the menu reads "splash" and a "splash" object follows
+// with the title's phase, whether the consent notice shows, whether consent
+// is stored, whether the fade into the game runs and presentation mode.
 void write_state_report(engine::context& ctx, engine::json_writer& w);
 
 } // namespace content

@@ -50,9 +50,8 @@ engine::particle_emitter& jet(engine::scene& s, engine::transform& parent, const
     return e;
 }
 
-} // namespace
-
-game::cat_controller& build_vessel(engine::scene& s, game::G& registry) {
+// Everything of the boat but its place in a registry.
+game::cat_controller& build_rig(engine::scene& s, engine::transform* cam_t) {
     vessel_look& l = vessel_materials();
     models::vessel_models& m = models::library().vessel;
     const sound_library& sounds = sound_assets();
@@ -72,7 +71,7 @@ game::cat_controller& build_vessel(engine::scene& s, game::G& registry) {
     auto& cat = root.add_component<game::cat_controller>();
     cat.RB = &rb;
     cat.TR = &root.transform();
-    cat.CAM = registry.cam_t;
+    cat.CAM = cam_t;
     cat.add_forceSU = sounds.unit("push");
     cat.hit_wallSU = sounds.unit("wall_hit");
     cat.magnit = sounds.unit("claw_catch");
@@ -146,11 +145,25 @@ game::cat_controller& build_vessel(engine::scene& s, game::G& registry) {
     glow.transform().set_local_position({0, 0, 0.6f});
     cat.boatglowMR = &show(glow, m.boat_glow, l.glow);
 
+    return cat;
+}
+
+} // namespace
+
+game::cat_controller& build_vessel(engine::scene& s, game::G& registry) {
+    game::cat_controller& cat = build_rig(s, registry.cam_t.get());
     // The camera is moved in the fixed step; drawn frames blend its poses.
     if (registry.cam_t) registry.cam_t->object().add_component<engine::interpolated_pose>();
-
-    registry.catTR = &root.transform();
+    registry.catTR = &cat.transform();
     registry.catS = &cat;
+    return cat;
+}
+
+game::cat_controller& build_demo_vessel(engine::scene& s) {
+    game::cat_controller& cat = build_rig(s, nullptr);
+    cat.SPLASH = true;
+    // Nothing else switches it on there: the pushes alone keep it up.
+    if (cat.RB) cat.RB->set_use_gravity(true);
     return cat;
 }
 

@@ -34,19 +34,19 @@ TEST(GameAdOutcome, TheAnswerReachesTheGame) {
     test::temp_dir dir;
     const std::string data = dir.path.string();
     auto fail_init =
-        run_game({"--headless", "--frames", "620", "--data-dir", data, "--ad-outcome", "fail-init"});
+        run_game({"--headless", "--frames", "620", "--scene", "game", "--data-dir", data, "--ad-outcome", "fail-init"});
     EXPECT_EQ(fail_init.exit_code, 0) << fail_init.output;
     EXPECT_EQ(occurrences(fail_init.output, "InitializeAds."), 3) << fail_init.output;
     EXPECT_EQ(occurrences(fail_init.output, "Ads initialization failed: INTERNAL_ERROR"), 3);
 
     auto fail_load =
-        run_game({"--headless", "--frames", "320", "--data-dir", data, "--ad-outcome", "fail-load"});
+        run_game({"--headless", "--frames", "320", "--scene", "game", "--data-dir", data, "--ad-outcome", "fail-load"});
     EXPECT_EQ(fail_load.exit_code, 0);
     EXPECT_NE(fail_load.output.find("Ads initialization complete."), std::string::npos);
     EXPECT_EQ(occurrences(fail_load.output, "Error loading Ad Unit rewarded-local: NO_FILL"), 2)
         << fail_load.output;
 
-    auto plain = run_game({"--headless", "--frames", "5", "--data-dir", data});
+    auto plain = run_game({"--headless", "--frames", "5", "--scene", "game", "--data-dir", data});
     EXPECT_EQ(plain.exit_code, 0);
     EXPECT_NE(plain.output.find("Ad Loaded: rewarded-local"), std::string::npos) << plain.output;
 }

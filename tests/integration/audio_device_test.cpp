@@ -77,7 +77,7 @@ TEST(GameAudioDevice, NoSoundDeviceIsOneClearWarningAndNoneOfTheAudioLibrarysNoi
     // ALSA asked for a device that is nowhere: both it and OpenAL have their say.
     use_openal_driver(env, dir, "[general]\ndrivers = alsa\n[alsa]\ndevice = whiskerdeep-no-such-device\n",
                       "alsa");
-    const test::run_result r = test::run_game({"--frames", "3", "--data-dir", (dir.path / "data").string()});
+    const test::run_result r = test::run_game({"--frames", "3", "--scene", "game", "--data-dir", (dir.path / "data").string()});
     if (window_failed(r)) GTEST_SKIP() << "no offscreen window here: " << r.output;
     EXPECT_EQ(r.exit_code, 0) << r.output;
     int audio_warnings = 0;
@@ -114,6 +114,9 @@ TEST(GameAudioDevice, OnlyRunsThatCanBeHeardMakeTheirSounds) {
         std::vector<std::string> args = c.args;
         args.push_back("--data-dir");
         args.push_back((dir.path / "data").string());
+        // The game scene has the sounds; the title screen is silent.
+        args.push_back("--scene");
+        args.push_back("game");
         const test::run_result r = test::run_game(args);
         if (window_failed(r)) GTEST_SKIP() << "no offscreen window here: " << r.output;
         EXPECT_EQ(r.exit_code, 0) << c.what << ": " << r.output;

@@ -36,8 +36,8 @@ TEST(DataFolder, AReadOnlyRunShowsTheSavedLevelAndWritesNothing) {
 
     test::temp_dir out;
     const auto state = out.path / "state.json";
-    auto r = run_game({"--headless", "--frames", "30", "--read-only", "--data-dir", dir.path.string(), "--state",
-                       state.string()});
+    auto r = run_game({"--headless", "--frames", "30", "--scene", "game", "--read-only", "--data-dir",
+                       dir.path.string(), "--state", state.string()});
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(test::read_file(state).find("\"level\":37"), std::string::npos)
         << "the saved level was not shown\n"

@@ -70,8 +70,8 @@ std::unique_ptr<recording> record_headless() {
     auto r = std::make_unique<recording>();
     seed_store(r->dir.path / "data", 3);
     r->file = r->dir.path / "run.replay";
-    r->run = run_game({"--headless", "--frame-times", jittered_times(r->dir.path, 150).string(), "--input",
-                       script, "--data-dir", (r->dir.path / "data").string(), "--record", r->file.string(),
+    r->run = run_game({"--headless", "--scene", "game", "--frame-times", jittered_times(r->dir.path, 150).string(),
+                       "--input", script, "--data-dir", (r->dir.path / "data").string(), "--record", r->file.string(),
                        "--state", (r->dir.path / "recorded.json").string()});
     return r;
 }
@@ -235,11 +235,13 @@ TEST_F(Replay, ABadFileIsRefusedWithItsLineAndExitCode2) {
 TEST(ReplayFormat, TheAdvertisementsAnswerTravelsWithTheRecording) {
     test::temp_dir dir;
     const fs::path file = dir.path / "ads.replay";
-    auto made = run_game({"--headless", "--frames", "30", "--ad-outcome", "skip", "--record", file.string()});
+    auto made = run_game(
+        {"--headless", "--frames", "30", "--scene", "game", "--ad-outcome", "skip", "--record", file.string()});
     ASSERT_EQ(made.exit_code, 0) << made.output;
     const auto lines = lines_of(file);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_NE(lines[1].find(" frame_rate=60 ads=skip prefs="), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(" frame_rate=60 ads=skip display=540x960 scene=game prefs="), std::string::npos)
+        << lines[1];
     auto replayed = run_game({"--replay", file.string()});
     EXPECT_EQ(replayed.exit_code, 0) << replayed.output;
     auto clash = run_game({"--replay", file.string(), "--ad-outcome", "complete"});

@@ -26,7 +26,7 @@ TEST(SettingsRun, ATapOnTheCornerButtonPausesInTheSettingsAndEscapeResumesAndSav
         test::temp_dir dir;
         const std::string state = (dir.path / "state.json").string();
         std::vector<std::string> args = {
-            "--headless", "--frames", "90", "--data-dir", (dir.path / "d").string(), "--state", state};
+            "--headless", "--frames", "90", "--scene", "game", "--data-dir", (dir.path / "d").string(), "--state", state};
         if (*c.script) {
             args.push_back("--input");
             args.push_back(c.script);

@@ -38,7 +38,8 @@ TEST(WindowClose, ClosingTheWindowSavesTheSettingsAndEndsTheRunNormally) {
     // SDL turns a termination request into the window's close event, the
     // same one the title bar's close button sends.
     const pid_t game =
-        test::spawn_game({"--frames", "100000000", "--no-audio", "--data-dir", data}, test::offscreen());
+        test::spawn_game({"--frames", "100000000", "--no-audio", "--scene", "game", "--data-dir", data},
+                         test::offscreen());
     ASSERT_GT(game, 0);
     const fs::path log = dir.path / "whiskerdeep.log";
     auto deadline = clock_type::now() + std::chrono::seconds(90);

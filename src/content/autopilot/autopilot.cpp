@@ -11,6 +11,7 @@
 #include "engine/prefs/preference_store.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
+#include "game/core/splash_screen.h"
 #include "game/ui/cat_items.h"
 #include "game/ui/item.h"
 #include "game/ui/menu.h"
@@ -37,6 +38,21 @@ float part_height(const game::world_part& p) {
 
 // Four seconds without getting closer.
 constexpr std::int64_t stuck_frames = 240;
+
+// The title screen, where there is no registry: whether the run is on it,
+// and whether its consent notice waits for an answer.
+struct splash_view {
+    bool here = false;
+    bool notice = false;
+};
+
+splash_view on_splash(const engine::context* ctx) {
+    const engine::scene* s = ctx ? ctx->current_scene() : nullptr;
+    if (!s || s->name() != "splash") return {};
+    const engine::scene_object* holder = s->find("SPLASH");
+    const auto* splash = holder ? holder->get_component<game::splash_screen>() : nullptr;
+    return {true, splash && splash->notice_shown()};
+}
 
 bool ready(const game::G* g) {
     return g && g->catS && g->catS->RB && g->WORLD && g->PL && g->WORLD->parts.size() >= 2 &&
@@ -110,6 +126,11 @@ void autopilot::drive(engine::input_state& in, std::int64_t frame) {
         in.release(held_[static_cast<std::size_t>(k)]);
     held_count_ = 0;
     if (!o_.play) return;
+    // Enter takes the consent notice; the title goes on into the game by itself.
+    if (const splash_view splash = on_splash(ctx_); splash.here) {
+        if (splash.notice) tap(in, engine::key::enter, frame);
+        return;
+    }
     game::G* g = game::G::AME.get();
     if (!ready(g)) return;
     game::cat_controller& cat = *g->catS;

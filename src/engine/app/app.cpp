@@ -80,14 +80,14 @@ public:
     }
     bool is_open() const { return out_.is_open(); }
     // Takes the source's place; call once everything the run starts from is set.
-    void begin(int level) {
+    void begin(int level, std::string_view scene) {
         inner_ = ctx_.current_input_source();
         ctx_.set_input_source(this);
         ctx_.input.set_listener(this);
         screen_ = ctx_.screen;
         buffer_ += replay::header;
         buffer_ += '\n';
-        buffer_ += replay::format_start(replay::capture(ctx_, level));
+        buffer_ += replay::format_start(replay::capture(ctx_, level, scene));
     }
     void frame_time(std::int64_t frame, double seconds) {
         line_.clear();
@@ -180,6 +180,19 @@ private:
     std::size_t next_ = 0;
 };
 
+// The scene names are the game's: they are known once it registers them, so
+// a probe context with nothing in it hears them before anything is opened.
+bool check_scene(const app_description& description, const std::string& name, const char* what) {
+    context probe(preference_store::open_in_memory());
+    description.register_scenes(probe);
+    if (probe.has_scene(name)) return true;
+    std::string known;
+    for (const std::string& n : probe.scene_names())
+        known += (known.empty() ? "" : ", ") + n;
+    log_error(what, ": no scene named '", name, "' (the scenes are: ", known, ")");
+    return false;
+}
+
 int start_level_of(const app_description& description, context& ctx) {
     return description.start_level ? description.start_level(ctx.prefs()) : 0;
 }
@@ -220,10 +233,13 @@ int run_replay(const launch_options& options, const app_description& description
                   " but its saved entries start at level ", level);
         return 2;
     }
+    const std::string& scene = rec.start.scene.empty() ? description.unrecorded_first_scene : rec.start.scene;
+    if (!check_scene(description, scene, ("replay: " + options.replay_path.string() + ": line 2").c_str()))
+        return 2;
     replay_input input(ctx, rec.events);
     ctx.set_input_source(&input);
     description.register_scenes(ctx);
-    if (!ctx.load_scene(description.first_scene)) return 1;
+    if (!ctx.load_scene(scene)) return 1;
 
     frame_time_recorder times;
     if (!options.write_frame_times.empty()) {
@@ -294,6 +310,10 @@ std::filesystem::path resolve_data_dir(const launch_options& options, const app_
 
 int run_app(const launch_options& options, const app_description& description) {
     if (options.replay) return run_replay(options, description);
+    const std::string& first_scene =
+        options.first_scene.empty() ? description.first_scene : options.first_scene;
+    // Before the data folder is touched: a mistyped name leaves nothing behind.
+    if (!check_scene(description, first_scene, "--scene")) return 2;
     run_driver* driver = description.driver;
     // A driver's fresh store leaves the data folder alone altogether: no
     // lock, no log, no analytics file, nothing read or written there.
@@ -330,9 +350,22 @@ int run_app(const launch_options& options, const app_description& description) {
     ctx.headless = options.headless;
     ctx.audio_disabled = options.headless || options.no_audio;
     ctx.ad_answers = options.ad_answers;
+    // A player's launch looks different each time (the title screen's water
+    // and dress); the seed is part of the start a recording keeps, so its
+    // replay draws the same. Tests, tools and the bot keep the fixed default.
+    if (options.seed) {
+        ctx.random.seed(*options.seed);
+    } else if (!options.headless && options.input_script.empty() && options.frame_times.empty() && !driver) {
+        const auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
+        ctx.random.seed(static_cast<std::int32_t>(static_cast<std::uint32_t>(ticks ^ (ticks >> 32))));
+    }
     ctx.screen.width = options.window_width;
     ctx.screen.height = options.window_height;
     ctx.screen.fullscreen = options.fullscreen;
+    // No display to ask: the image size the run starts with stands for it
+    // (the window opened below reads the desktop's own mode).
+    ctx.screen.display_width = options.window_width;
+    ctx.screen.display_height = options.window_height;
 
     // Checked on the command line already; a failure here would be a bug.
     scripted_input script;
@@ -388,11 +421,11 @@ int run_app(const launch_options& options, const app_description& description) {
             log_error("record: ", error);
             return 1;
         }
-        recording.begin(start_level_of(description, ctx));
+        recording.begin(start_level_of(description, ctx), first_scene);
     }
 
     description.register_scenes(ctx);
-    if (!ctx.load_scene(description.first_scene)) return 1;
+    if (!ctx.load_scene(first_scene)) return 1;
 
     // A track sets the length of the run as well as its frame times.
     std::optional<std::int64_t> frame_limit = options.frames;

@@ -46,7 +46,10 @@ struct app_description {
     std::string title;
     std::string organisation; // folder names under the user's data folder
     std::string application;
-    std::string first_scene;
+    std::string first_scene; // --scene chooses another
+    // Where a recording that names no first scene started: recordings made
+    // before runs could start anywhere else.
+    std::string unrecorded_first_scene;
     std::function<void(context&)> register_scenes;
     run_driver* driver = nullptr; // optional; outlives the run
     // The level a run starts at, read from the store before the first scene

@@ -186,6 +186,21 @@ command_line_result parse_command_line(const std::vector<std::string>& args) {
                 return r;
             }
             (a == "--record" ? o.record : o.state_file) = v;
+        } else if (a == "--scene") {
+            if (!value(v)) return r;
+            if (v.empty()) {
+                r.error = "--scene needs a scene name";
+                return r;
+            }
+            o.first_scene = v;
+        } else if (a == "--seed") {
+            if (!value(v)) return r;
+            std::int64_t n = 0;
+            if (!parse_int(v, n) || n < 0 || n > 4294967295) {
+                r.error = "--seed needs a whole number from 0 to 4294967295, got '" + v + "'";
+                return r;
+            }
+            o.seed = static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
         } else if (a == "--replay") {
             if (!value(v)) return r;
             auto file = std::make_shared<replay::file>();
@@ -223,6 +238,8 @@ command_line_result parse_command_line(const std::vector<std::string>& args) {
                             : o.fullscreen                      ? "--fullscreen"
                             : !o.screenshot.empty()             ? "--screenshot"
                             : o.ad_answers != ad_outcome::panel ? "--ad-outcome"
+                            : !o.first_scene.empty()            ? "--scene"
+                            : o.seed                            ? "--seed"
                                                                 : nullptr;
         if (clash) {
             r.error = std::string("--replay takes its start, input and frame times from the recording; ") +
@@ -273,6 +290,11 @@ std::string usage_text(const std::string& program) {
            "                     ('replay diverged at frame N'), 2 for a file that cannot be\n"
            "                     read; never touches the data folder\n"
            "  --state FILE       write the game state as JSON to FILE when the run ends\n"
+           "  --scene NAME       start in the scene NAME instead of the title screen: 'game'\n"
+           "                     goes straight to the course (for tests and tools), 'splash'\n"
+           "                     is the title screen with its consent notice (the default)\n"
+           "  --seed N           start the shared random generator from N (0 to 4294967295);\n"
+           "                     without it a windowed run takes the clock, others a fixed seed\n"
            "  --ad-outcome WHAT  advertisements answer at once instead of showing their panel:\n"
            "                     complete, skip, fail-init (the service never starts),\n"
            "                     fail-load (nothing to show) or silent (no answer at all);\n"

@@ -39,6 +39,13 @@ struct launch_options {
     std::filesystem::path replay_path;
     std::shared_ptr<const replay::file> replay;
     std::filesystem::path state_file; // the state as JSON when the run ends
+    // --scene: the scene the run starts in; empty: the game's own first scene.
+    // Checked against the game's scenes when the run starts.
+    std::string first_scene;
+    // --seed: the shared generator's start. None: a player's windowed run
+    // takes one from the clock, every other run (headless, scripted, driven)
+    // the generator's fixed default, so tests repeat.
+    std::optional<std::int32_t> seed;
     // --ad-outcome: the local advertisement service answers at once, this way,
     // instead of showing its panel.
     ad_outcome ad_answers = ad_outcome::panel;

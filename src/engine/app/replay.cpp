@@ -170,6 +170,28 @@ bool parse_start(std::string_view line, start_state& s, std::string& error) {
     } else {
         return bad("ads", v);
     }
+    // Optional, in this order: older recordings end their settings here.
+    auto optional_field = [&](std::string_view name, std::string_view& value) {
+        std::string_view ahead = rest;
+        std::string_view word = next_word(ahead);
+        if (!word.starts_with(name) || word.size() <= name.size() || word[name.size()] != '=') return false;
+        value = word.substr(name.size() + 1);
+        rest = ahead;
+        return true;
+    };
+    s.display_width = s.screen_width;
+    s.display_height = s.screen_height;
+    if (optional_field("display", v)) {
+        std::size_t x = v.find('x');
+        if (x == std::string_view::npos || !read_int(v.substr(0, x), s.display_width) ||
+            !read_int(v.substr(x + 1), s.display_height) || s.display_width < 1 || s.display_height < 1)
+            return bad("display", v);
+    }
+    s.scene.clear();
+    if (optional_field("scene", v)) {
+        if (v.empty() || v.find('"') != std::string_view::npos) return bad("scene", v);
+        s.scene = v;
+    }
     if (!field("prefs", v)) return false;
     std::int64_t count = 0;
     if (!read_int(v, count) || count < 0) return bad("prefs", v);
@@ -336,9 +358,12 @@ std::string_view key_label(key k) {
     return i < std::size(key_labels) ? key_labels[i] : "?";
 }
 
-start_state capture(context& ctx, int level) {
+start_state capture(context& ctx, int level, std::string_view scene) {
     start_state s;
     s.level = level;
+    s.scene = scene;
+    s.display_width = ctx.screen.display_width;
+    s.display_height = ctx.screen.display_height;
     s.seed = ctx.random.state();
     s.clock = ctx.time.time;
     s.unscaled_clock = ctx.time.unscaled_time;
@@ -398,6 +423,8 @@ void restore(const start_state& s, context& ctx) {
     ctx.screen.width = s.screen_width;
     ctx.screen.height = s.screen_height;
     ctx.screen.fullscreen = s.fullscreen;
+    ctx.screen.display_width = s.display_width;
+    ctx.screen.display_height = s.display_height;
     ctx.time.fixed_delta_time = s.fixed_step;
     ctx.time.maximum_delta_time = s.max_step;
     ctx.time.time_scale = s.time_scale;
@@ -482,6 +509,14 @@ std::string format_start(const start_state& s) {
     append_int(out, s.frame_rate);
     out += " ads=";
     out += ad_outcome_name(s.ads);
+    out += " display=";
+    append_int(out, s.display_width);
+    out += 'x';
+    append_int(out, s.display_height);
+    if (!s.scene.empty()) {
+        out += " scene=";
+        out += s.scene;
+    }
     out += " prefs=";
     append_int(out, s.prefs.size());
     for (const pref_entry& p : s.prefs) {

@@ -48,6 +48,13 @@ struct start_state {
     // How the local advertisements answered (--ad-outcome), so a run made
     // with an answer forced replays with the same one.
     ad_outcome ads = ad_outcome::panel;
+    // The display's own size, which the title screen keeps as the full
+    // resolution. Recordings made before it was kept lack it: the screen's.
+    int display_width = 540;
+    int display_height = 960;
+    // The scene the run started in; empty in recordings made before runs
+    // could start in more than one (the app knows which that was).
+    std::string scene;
     std::vector<pref_entry> prefs;
 };
 
@@ -68,8 +75,8 @@ struct file {
     std::vector<hash> hashes;
 };
 
-// The context's start state; `level` is the caller's.
-start_state capture(context& ctx, int level);
+// The context's start state; `level` and the first scene are the caller's.
+start_state capture(context& ctx, int level, std::string_view scene);
 // Puts it back into a context whose store is fresh: entries, generator, clocks.
 void restore(const start_state& s, context& ctx);
 

@@ -262,6 +262,17 @@ bool sdl_window::open(const std::string& title, const window_request& request, s
     SDL_DisplayMode mode{};
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
         vsync_check_ = vsync_check(1.0 / mode.refresh_rate);
+    // The desktop's own mode, never the window's: the window may be small or
+    // already scaled down, and the game keeps this as its full resolution.
+    // A made-up display (the offscreen driver's) keeps the run's image size.
+    SDL_DisplayMode desktop{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (!drawing_nowhere(driver) && display >= 0 && SDL_GetDesktopDisplayMode(display, &desktop) == 0 &&
+        desktop.w > 0 && desktop.h > 0) {
+        ctx_.screen.display_width = desktop.w;
+        ctx_.screen.display_height = desktop.h;
+        log_info("app: the display is ", desktop.w, "x", desktop.h);
+    }
     refresh_size();
     return true;
 }

@@ -29,6 +29,14 @@ bool context::has_scene(std::string_view name) const {
     return builders_.find(name) != builders_.end();
 }
 
+std::vector<std::string> context::scene_names() const {
+    std::vector<std::string> names;
+    names.reserve(builders_.size());
+    for (const auto& [name, builder] : builders_)
+        names.push_back(name);
+    return names;
+}
+
 bool context::load_scene(std::string_view name) {
     auto it = builders_.find(name);
     if (it == builders_.end()) {

@@ -53,6 +53,12 @@ struct screen_state {
     int requested_height = 0;
     bool requested_fullscreen = false;
     int resolution_requests = 0;
+    // The display's own (desktop) mode, whatever the window or a request
+    // made of the picture: what the game keeps as its full resolution. The
+    // windowed app reads it from the desktop; headless runs and drivers with
+    // no real display take the image size the run was started with.
+    int display_width = 540;
+    int display_height = 960;
 };
 
 // The image size for a window of this drawable size: the requested size, but
@@ -98,6 +104,8 @@ public:
     // for a name no builder was registered under.
     void register_scene(std::string_view name, scene_builder builder);
     bool has_scene(std::string_view name) const;
+    // Every registered name, sorted.
+    std::vector<std::string> scene_names() const;
     bool load_scene(std::string_view name);
     void request_load(std::string_view name);
     scene* current_scene() const { return scene_.get(); }

@@ -39,7 +39,11 @@ void cat_items::remap(const engine::ref_remapper& r) {
 }
 
 player* cat_items::PL() const {
-    return G::AME ? G::AME->PL.get() : nullptr;
+    if (G::AME) return G::AME->PL.get();
+    // The title screen has no registry: its player only lends the demo cat
+    // the items it wears.
+    const engine::scene_object* holder = owner_scene().find("SPLASH");
+    return holder ? holder->get_component<player>() : nullptr;
 }
 
 void cat_items::reload(item* ITEM, bool keep_broken_glass) {

@@ -25,7 +25,8 @@ public:
     void reload() { reload(nullptr, false); }
     void reload(bool keep_broken_glass) { reload(nullptr, keep_broken_glass); }
 
-    // The registry's player, or the splash's when there is no registry.
+    // The registry's player; without a registry, the one on the object named
+    // "SPLASH" (the title screen's); none otherwise.
     player* PL() const;
 };
 

@@ -1,9 +1,11 @@
 #include "game/ui/item.h"
 
+#include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "game/core/G.h"
+#include "game/core/splash_screen.h"
 #include "game/ui/cat_items.h"
 #include "game/vessel/cat_controller.h"
 
@@ -26,8 +28,15 @@ item::_local item::get_local(const engine::transform& tTR) {
     return out;
 }
 
-cat_controller* item::CAT() {
-    return G::AME ? G::AME->catS.get() : nullptr;
+cat_controller* item::CAT(const engine::scene& s) {
+    if (G::AME) return G::AME->catS.get();
+    const engine::scene_object* holder = s.find("SPLASH");
+    const splash_screen* splash = holder ? holder->get_component<splash_screen>() : nullptr;
+    return splash ? splash->CAT.get() : nullptr;
+}
+
+cat_controller* item::CAT() const {
+    return CAT(owner_scene());
 }
 
 bool item::crack_shown() const {

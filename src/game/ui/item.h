@@ -6,6 +6,7 @@
 namespace engine {
 class rigid_body;
 class collider;
+class scene;
 } // namespace engine
 
 namespace game {
@@ -55,8 +56,11 @@ public:
     static void set_local(engine::transform& tTR, const _local& LOCAL);
     static _local get_local(const engine::transform& tTR);
 
-    // The vessel that wears the items: the registry's, none without one.
-    static cat_controller* CAT();
+    // The vessel that wears the items: the registry's; in a scene without a
+    // registry (the title screen) the demo cat of the splash screen on the
+    // object named "SPLASH"; none otherwise.
+    static cat_controller* CAT(const engine::scene& s);
+    cat_controller* CAT() const;
 
     void remap(const engine::ref_remapper& r) override;
 };

@@ -59,6 +59,9 @@ rp::start_state odd_start() {
     s.time_scale = 0.5f;
     s.frame_rate = 30;
     s.ads = engine::ad_outcome::fail_load;
+    s.display_width = 1080;
+    s.display_height = 2400;
+    s.scene = "splash";
     rp::pref_entry level{"cur_lvl", preference_store::kind::integer, 12, 0, ""};
     rp::pref_entry low{"low", preference_store::kind::integer, -2147483647 - 1, 0, ""};
     rp::pref_entry volume{"music volume", preference_store::kind::real, 0, 0.1f, ""};
@@ -73,7 +76,7 @@ TEST(ReplayFormat, TheStartLineIsPinnedAndReadsBackExactly) {
     EXPECT_EQ(line,
               "start level=12 seed=01234567.89abcdef.00000000.ffffffff clock=0x1.8p+0 "
               "unscaled_clock=0x1.999999999999ap-4 screen=108x192 fullscreen=1 fixed_step=0x1.47ae14p-6 "
-              "max_step=0x1.555556p-2 time_scale=0x1p-1 frame_rate=30 ads=fail-load prefs=4 "
+              "max_step=0x1.555556p-2 time_scale=0x1p-1 frame_rate=30 ads=fail-load display=1080x2400 scene=splash prefs=4 "
               "\"cur_lvl\" int 12 "
               "\"low\" int -2147483648 \"music volume\" real 0x1.99999ap-4 \"na\\\"me\" text "
               "\"line\\none \\\\ \xc3\xa9\"\n");
@@ -97,6 +100,9 @@ TEST(ReplayFormat, TheStartLineIsPinnedAndReadsBackExactly) {
     EXPECT_EQ(r.time_scale, 0.5f);
     EXPECT_EQ(r.frame_rate, 30);
     EXPECT_EQ(r.ads, engine::ad_outcome::fail_load);
+    EXPECT_EQ(r.display_width, 1080);
+    EXPECT_EQ(r.display_height, 2400);
+    EXPECT_EQ(r.scene, "splash");
     ASSERT_EQ(r.prefs.size(), 4u);
     EXPECT_EQ(r.prefs[1].integer, -2147483647 - 1);
     EXPECT_EQ(r.prefs[2].key, "music volume");
@@ -117,7 +123,7 @@ TEST(ReplayFormat, CaptureAndRestoreCarryTheStoreTheGeneratorAndTheClocks) {
     from.random.seed(99);
     from.time.time = 3.25;
     from.screen.width = 300;
-    const rp::start_state s = rp::capture(from, 7);
+    const rp::start_state s = rp::capture(from, 7, "game");
     ASSERT_EQ(s.prefs.size(), 3u);
 
     rp::file f;

@@ -132,7 +132,7 @@ TEST(CatItems, WithoutARegistryThereIsNoPlayerAndNoVessel) {
         "bare", [&](engine::scene& s) { worn = &s.create("vessel").add_component<game::cat_items>(); });
     ctx.load_scene("bare");
     EXPECT_EQ(worn->PL(), nullptr);
-    EXPECT_EQ(item::CAT(), nullptr);
+    EXPECT_EQ(item::CAT(*ctx.current_scene()), nullptr);
     worn->reload();
     EXPECT_FALSE(worn->boat);
 }

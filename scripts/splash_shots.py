@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Screenshots of the title screen: the first launch with its consent notice,
+and a later launch once consent was given (the title over the bobbing cat),
+each in a 540 x 960 window with HD chosen, so the picture is not lowered on a
+large display. A fixed seed picks the same water and dress every time.
+
+usage: scripts/splash_shots.py OUT_DIR GAME_BINARY [SEED]   (DISPLAY must be
+set, or SDL_VIDEODRIVER=offscreen)"""
+
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+
+def store(folder, entries):
+    os.makedirs(folder, exist_ok=True)
+    db = sqlite3.connect(os.path.join(folder, "prefs.db"))
+    db.execute("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)")
+    db.execute("PRAGMA user_version = 1")
+    db.executemany("INSERT OR REPLACE INTO prefs VALUES(?,?,?)", [(k, 1, v) for k, v in entries])
+    db.commit()
+    db.close()
+
+
+# name | stored entries | frames (the title is whole at 1.5 s; without a
+# question it fades into the game at 5 s)
+SHOTS = [
+    ("splash-consent-notice", [("enable_HD", 1)], 200),
+    ("splash-title", [("enable_HD", 1), ("GDPR", 1)], 200),
+]
+
+
+def main():
+    if len(sys.argv) not in (3, 4):
+        print(__doc__, file=sys.stderr)
+        return 2
+    out, game = sys.argv[1], sys.argv[2]
+    seed = sys.argv[3] if len(sys.argv) == 4 else "3"
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, LSAN_OPTIONS="detect_leaks=0", ASAN_OPTIONS="detect_leaks=0")
+    with tempfile.TemporaryDirectory() as tmp:
+        # Frames of 1/60 s, whatever the machine manages: the title's clock
+        # is the game's, and a slow frame would hurry it into the game.
+        times = os.path.join(tmp, "times.txt")
+        with open(times, "w") as f:
+            f.write("0x1.1111111111111p-6\n" * max(frames for _, _, frames in SHOTS))
+        for name, entries, frames in SHOTS:
+            data = os.path.join(tmp, name)
+            store(data, entries)
+            shot = os.path.join(out, name + ".png")
+            args = [game, "--window", "540x960", "--no-audio", "--frames", str(frames), "--frame-times", times,
+                    "--seed", seed, "--data-dir", data, "--screenshot", shot]
+            subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, timeout=300)
+            if not os.path.exists(shot) or os.path.getsize(shot) == 0:
+                print("splash_shots: " + name + " was not written", file=sys.stderr)
+                return 1
+            if shutil.which("convert"):
+                subprocess.run(["convert", shot, "-strip", "-define", "png:compression-level=9", "-define",
+                                "png:compression-filter=5", shot], check=False)
+            print(shot)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

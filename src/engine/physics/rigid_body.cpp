@@ -98,15 +98,22 @@ void rigid_body::set_max_angular_velocity(float limit) {
     if (std::abs(angular_velocity()) > max_angular_velocity_) set_angular_velocity(angular_velocity());
 }
 
+void rigid_body::take_pending_move() {
+    if (moved_by_game() && world_) world_->sync_body(*this);
+}
+
 vec3 rigid_body::position() const {
     const float z = transform().position().z;
-    if (!body_) return {vec2(transform().position()), z};
+    // A move not yet taken into the body is where the body is about to be.
+    if (!body_ || (moved_by_game() && transform().position() != seen_position_))
+        return {vec2(transform().position()), z};
     const b2Vec2 p = body_->GetPosition();
     return {p.x, p.y, z};
 }
 
 void rigid_body::set_position(vec3 p) {
     if (refused(*this, "position", {p.x, p.y, p.z})) return;
+    take_pending_move();
     engine::transform& t = transform();
     t.set_position(p);
     if (!body_) return;
@@ -120,12 +127,14 @@ void rigid_body::set_position(vec3 p) {
 }
 
 float rigid_body::rotation() const {
-    if (!body_) return glm::degrees(plane::angle_of(transform().rotation()));
+    if (!body_ || (moved_by_game() && transform().rotation() != seen_rotation_))
+        return glm::degrees(plane::angle_of(transform().rotation()));
     return glm::degrees(body_->GetAngle());
 }
 
 void rigid_body::set_rotation(float degrees) {
     if (refused(*this, "rotation", {degrees})) return;
+    take_pending_move();
     engine::transform& t = transform();
     const float radians = glm::radians(degrees);
     plane::set_angle(t, radians);
@@ -141,7 +150,7 @@ void rigid_body::set_rotation(float degrees) {
 
 quat rigid_body::orientation() const {
     const quat q = transform().rotation();
-    if (!body_) return q;
+    if (!body_ || (moved_by_game() && q != seen_rotation_)) return q;
     const float angle = body_->GetAngle();
     if (std::abs(q.x) < 1e-6f && std::abs(q.y) < 1e-6f) return glm::angleAxis(angle, vec3{0.0f, 0.0f, 1.0f});
     vec3 e = engine::transform::euler_from_quat(q);
@@ -154,6 +163,7 @@ void rigid_body::set_rotation(quat q) {
     const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     if (!(len > 1e-12f)) return;
     q = q * (1.0f / len);
+    take_pending_move();
     engine::transform& t = transform();
     t.set_rotation(q);
     if (!body_) return;

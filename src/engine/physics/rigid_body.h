@@ -84,6 +84,13 @@ private:
     friend class physics_world;
     friend struct box2d_access;
 
+    // Game code may have moved the transform since physics last saw it (the
+    // world's shift, a teleport). A pose setter takes that move into the body
+    // first: recording the transform without it would drop the move, and the
+    // next step would write the old pose back.
+    void take_pending_move();
+    bool moved_by_game() const { return body_ && !watch_.unchanged(transform()); }
+
     // Designer's fields.
     bool kinematic_ = false;
     bool use_gravity_ = true;

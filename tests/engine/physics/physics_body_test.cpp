@@ -89,6 +89,33 @@ TEST(PhysicsBody, TeleportsThroughTheTransformOrThePositionSetter) {
     EXPECT_NEAR(rb.position().x, -5.0f, 1e-5f);
 }
 
+// A transform moved by game code (the world's shift) and then a pose set on
+// the body before the next step: the move must survive the setter. Reading
+// the body in between sees where it was moved to.
+TEST(PhysicsBody, AMoveThroughTheTransformSurvivesAPoseSetBeforeTheStep) {
+    struct setter {
+        const char* name;
+        std::function<void(engine::rigid_body&)> set;
+    };
+    const setter setters[] = {
+        {"rotation in degrees", [](engine::rigid_body& rb) { rb.set_rotation(15.0f); }},
+        {"rotation as a quaternion",
+         [](engine::rigid_body& rb) { rb.set_rotation(glm::angleAxis(0.3f, vec3{0, 0, 1})); }},
+        {"position, keeping x", [](engine::rigid_body& rb) { rb.set_position({1.0f, rb.position().y, 0}); }},
+    };
+    for (const setter& c : setters) {
+        physics_fixture f;
+        auto& rb = f.falling_box("box", {1, 40});
+        f.frames(5);
+        rb.transform().set_position({1, 10, 0});
+        EXPECT_NEAR(rb.position().y, 10.0f, 1e-5f) << c.name;
+        c.set(rb);
+        f.frames(1);
+        EXPECT_LT(rb.position().y, 10.5f) << c.name << ": the body went back up";
+        EXPECT_LT(rb.transform().position().y, 10.5f) << c.name;
+    }
+}
+
 TEST(PhysicsBody, AngularVelocityIsClampedToItsMaximum) {
     physics_fixture f;
     auto& rb = f.falling_box("spinner", {0, 0});

@@ -709,6 +709,8 @@ TEST(FrameAllocation, SteadyPlayWithTheAutopilotFlyingAllocatesNothing) {
     content::autopilot::options o;
     o.play = true;
     o.start_level = 2; // garbage and its machine on the first level
+    // Level 3's gift parcel saves at its burst; parcels have their own test.
+    ctx.prefs().set_int("last_parcel_lvl", 1000000);
     content::autopilot::autopilot bot(o);
     bot.begin(ctx);
     ctx.set_input_source(&bot);

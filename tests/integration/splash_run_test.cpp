@@ -99,8 +99,11 @@ std::string digest_of(const test::run_result& r) {
 }
 
 TEST(SplashRun, TheSeedChoosesTheTitleScreensDrawsAndRepeatsThem) {
-    auto run = [](const char* seed) {
-        std::vector<std::string> args = {"--headless", "--frames", "30"};
+    // Each run on a folder of its own: the user's one may be locked by a
+    // test running beside this one.
+    test::temp_dir dir;
+    auto run = [&dir](const char* seed) {
+        std::vector<std::string> args = {"--headless", "--frames", "30", "--data-dir", dir.path.string()};
         if (*seed) args.insert(args.end(), {"--seed", seed});
         return run_game(args);
     };

@@ -34,11 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::input_state state;
     heard_events heard;
     state.set_listener(&heard);
-    // The first frames one by one, then everything later at once.
+    // The first frames one by one, then everything later at once (the last
+    // frame a script can name is the largest 64-bit number).
     std::string recording(replay::header);
     recording += '\n';
     recording += replay::format_start(replay::start_state{});
-    const std::int64_t last = std::numeric_limits<std::int64_t>::max() - 1;
+    const std::int64_t last = std::numeric_limits<std::int64_t>::max();
     std::vector<engine::input_event> fed;
     for (std::int64_t frame = 1; frame <= 66; ++frame) {
         const std::int64_t at = frame <= 64 ? frame : frame == 65 ? last - 1 : last;

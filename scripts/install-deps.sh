@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick libgl1-mesa-dri libegl1 libegl-mesa0
   desktop-file-utils appstream
+  clang-14 libclang-rt-14-dev # the fuzz preset: libFuzzer and its sanitizers
 )
 
 missing=()

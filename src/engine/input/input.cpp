@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace engine {
@@ -310,9 +311,12 @@ bool scripted_input::parse(std::string_view text, scripted_input& out, std::stri
         if (action.starts_with("tap@")) {
             std::string_view xy = action.substr(4);
             std::size_t comma = xy.find(',');
+            // nan and inf parse as floats but name no place, and a run recorded
+            // with them would not replay.
             if (comma == std::string_view::npos || !parse_number(xy.substr(0, comma), e.position.x) ||
-                !parse_number(xy.substr(comma + 1), e.position.y)) {
-                error = "expected tap@X,Y, got '" + std::string(action) + "'";
+                !parse_number(xy.substr(comma + 1), e.position.y) || !std::isfinite(e.position.x) ||
+                !std::isfinite(e.position.y)) {
+                error = "expected tap@X,Y with X and Y in pixels, got '" + std::string(action) + "'";
                 return false;
             }
             e.what = event::type::pointer_tap;

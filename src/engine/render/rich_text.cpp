@@ -8,6 +8,9 @@ namespace engine {
 namespace {
 
 constexpr int max_depth = 16;
+// Far above any size a screen or a label shows; near the float limit a line's
+// width would overflow to infinity.
+constexpr float max_size = 10000;
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -59,7 +62,8 @@ bool parse_size_value(std::string_view v, float& out) {
     if (v.empty()) return false;
     float f = 0;
     auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), f);
-    if (ec != std::errc{} || end != v.data() + v.size() || !std::isfinite(f) || f <= 0) return false;
+    if (ec != std::errc{} || end != v.data() + v.size() || !std::isfinite(f) || f <= 0 || f > max_size)
+        return false;
     out = f;
     return true;
 }

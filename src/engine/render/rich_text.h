@@ -18,7 +18,7 @@ struct text_run {
 
 // Splits rich text into runs. Known tags: <color=#RRGGBBAA>, <color=#RRGGBB>,
 // <color=NAME> (red, green, blue, white, black, yellow, orange, cyan,
-// magenta, grey), </color>, <size=N>, </size>; they nest. Anything else that
+// magenta, grey), </color>, <size=N> (N above 0, up to 10000), </size>; they nest. Anything else that
 // looks like a tag, a malformed value or a closing tag with nothing open is
 // shown as written; a tag left open runs to the end. Fills `out` anew and
 // keeps its capacity, so re-parsing allocates nothing once it is large enough.

@@ -47,8 +47,10 @@ TEST(ScriptedInput, ReplaysTapsHoldsAndPointerTapsByFrame) {
 }
 
 TEST(ScriptedInput, RejectsMalformedScriptsWithAReason) {
-    const char* bad[] = {"left",      "x:left",  "0:left",     "3:jump",  "3:tap@1",
-                         "3:tap@a,b", "-2:left", "3:pad_jump", "3:+pad_", "3:-pad_space"};
+    // A tap at no place (nan, inf) would be recorded into a replay that cannot be read back.
+    const char* bad[] = {"left",        "x:left",       "0:left",      "3:jump",       "3:tap@1",
+                         "3:tap@a,b",   "-2:left",      "3:pad_jump",  "3:+pad_",      "3:-pad_space",
+                         "3:tap@nan,1", "3:tap@1,-nan", "3:tap@inf,1", "3:tap@1,-inf", "3:tap@1e39,1"};
     for (const char* text : bad) {
         scripted_input script;
         std::string error;

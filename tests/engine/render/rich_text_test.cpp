@@ -77,6 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{"bad hex digit stays as text", "<color=#GG0000>x", {{"<color=#GG0000>x", false, {}, 0}}},
         parse_case{"bad size stays as text", "<size=big>x</size>", {{"<size=big>x</size>", false, {}, 0}}},
         parse_case{"zero size stays as text", "<size=0>x", {{"<size=0>x", false, {}, 0}}},
+        // Sizes near the float limit lay lines out to infinite widths.
+        parse_case{
+            "a size beyond any screen stays as text", "<size=1e38>x", {{"<size=1e38>x", false, {}, 0}}},
+        parse_case{"the largest size is taken", "<size=10000>x", {{"x", false, {}, 10000}}},
         parse_case{"closing with nothing open", "a</color>b", {{"a</color>b", false, {}, 0}}},
         parse_case{"unclosed tag runs to the end",
                    "a<color=#FFCF31>bc",

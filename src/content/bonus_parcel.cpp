@@ -91,13 +91,6 @@ bonus_parcel_look& look() {
     return l;
 }
 
-engine::mesh_renderer& show(engine::scene_object& o, const engine::mesh* m, engine::material& mat) {
-    auto& r = o.add_component<engine::mesh_renderer>();
-    r.mesh = m;
-    r.material = &mat;
-    return r;
-}
-
 bool worn_on_a_cat(const engine::transform& stand, const engine::transform* figure) {
     for (engine::transform* child : stand.children()) {
         if (child == figure) continue;

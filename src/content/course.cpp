@@ -6,6 +6,7 @@
 #include "content/gift_parcel.h"
 #include "content/models/models.h"
 #include "content/pickups.h"
+#include "content/vessel_dress.h"
 #include "engine/core/context.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
@@ -106,13 +107,6 @@ course_look& look() {
     return l;
 }
 
-engine::mesh_renderer& show(engine::scene_object& o, const engine::mesh* m, engine::material& mat) {
-    auto& r = o.add_component<engine::mesh_renderer>();
-    r.mesh = m;
-    r.material = &mat;
-    return r;
-}
-
 // Pool name, clones. Two parts and a parcel must be dressed at once without
 // taking a piece that is still in view.
 struct pool_row {
@@ -122,7 +116,7 @@ struct pool_row {
 // A gift parcel stays out while its reward shows, after the world has
 // moved on: one more than the two parts in view.
 constexpr pool_row item_pools[] = {
-    {"coin", 80}, {"extra_coin", 30},  {"garbage", 6},      {"garbage_collector", 6},
+    {"coin", 80}, {"extra_coin", 30}, {"garbage", 6},      {"garbage_collector", 6},
     {"heal", 8},  {"gift_parcel", 3}, {"bonus_parcel", 2},
 };
 constexpr int piece_pool_count = 40; // per platform shape; a part takes at most about 17

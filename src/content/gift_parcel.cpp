@@ -157,13 +157,6 @@ gift_look& look() {
     return l;
 }
 
-engine::mesh_renderer& show(engine::scene_object& o, const engine::mesh* m, engine::material& mat) {
-    auto& r = o.add_component<engine::mesh_renderer>();
-    r.mesh = m;
-    r.material = &mat;
-    return r;
-}
-
 void build_bubbles(engine::scene_object& o) {
     auto& e = o.add_component<engine::particle_emitter>();
     e.max_particles = 30;

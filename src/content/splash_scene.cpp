@@ -5,6 +5,7 @@
 #include "content/models/models.h"
 #include "content/ui_kit.h"
 #include "content/vessel.h"
+#include "content/vessel_dress.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
@@ -75,13 +76,6 @@ struct splash_look {
 splash_look& look() {
     static splash_look l;
     return l;
-}
-
-engine::mesh_renderer& show(engine::scene_object& o, const engine::mesh* m, engine::material& mat) {
-    auto& r = o.add_component<engine::mesh_renderer>();
-    r.mesh = m;
-    r.material = &mat;
-    return r;
 }
 
 engine::scene_object& piece(engine::scene& s, engine::transform& parent, const char* name,

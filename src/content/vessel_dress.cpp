@@ -11,16 +11,12 @@ engine::scene_object& create_child(engine::scene& s, std::string_view name, engi
     return parent.object().is_template() ? s.create_template(name, &parent) : s.create(name, &parent);
 }
 
-namespace {
-
 engine::mesh_renderer& show(engine::scene_object& o, const engine::mesh* m, engine::material& mat) {
     auto& r = o.add_component<engine::mesh_renderer>();
     r.mesh = m;
     r.material = &mat;
     return r;
 }
-
-} // namespace
 
 boat_look dress_boat(engine::scene& s, engine::transform& item, std::string_view boat) {
     models::model_library& lib = models::library();

@@ -9,8 +9,11 @@
 #include <string_view>
 
 namespace engine {
+class material;
+class mesh_renderer;
 class scene;
 class scene_object;
+struct mesh;
 } // namespace engine
 
 namespace content {
@@ -18,6 +21,8 @@ namespace content {
 // A child of `parent` that is a template exactly when the parent is one, so
 // pieces added under a template come with every clone of it.
 engine::scene_object& create_child(engine::scene& s, std::string_view name, engine::transform& parent);
+// A renderer of `m` in `mat` on `o`.
+engine::mesh_renderer& show(engine::scene_object& o, const engine::mesh* m, engine::material& mat);
 
 // A boat item's pieces. `glass` is at the dome's pose on the boat (what
 // `item.local_glass` stores) and carries the dome's renderer: the dome's

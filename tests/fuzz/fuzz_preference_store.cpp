@@ -134,7 +134,7 @@ void check_entries_replay(std::unique_ptr<preference_store> store) {
         prefs.get_float(key);
         prefs.get_string(key);
     }
-    const engine::replay::start_state start = engine::replay::capture(ctx, 0);
+    const engine::replay::start_state start = engine::replay::capture(ctx, 0, "game");
     std::string text(engine::replay::header);
     text += '\n';
     text += engine::replay::format_start(start);

@@ -35,7 +35,10 @@ if [[ ! -x $game ]]; then
     exit 2
 fi
 
-work=$(mktemp -d /tmp/wd-soak.XXXXXX)
+# In memory where the machine has it: the run measures the game, not the disk.
+tmp_root=/tmp
+[[ -d /dev/shm && -w /dev/shm ]] && tmp_root=/dev/shm
+work=$(mktemp -d "$tmp_root/wd-soak.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 log=$work/log.txt
 echo "soak: $levels levels, $kind build ($game); the log is kept in $log while it runs" >&2
@@ -80,8 +83,8 @@ if len(samples) > warm + 1:
     growth_kib = tail - base
     if growth_kib > 4096 + base * 0.02:
         problems.append(f"resident memory grew {growth_kib} KiB after the warm-up")
-elif levels >= 300:
-    problems.append(f"only {len(samples)} memory samples in the log")
+if len(samples) < levels // 100:
+    problems.append(f"only {len(samples)} memory samples in the log, for {levels} levels")
 
 # The curve, as a table and a small SVG beside the document.
 os.makedirs("docs/reliability", exist_ok=True)
@@ -104,7 +107,11 @@ if samples:
            f'<text x="{w - pad}" y="{h - 10}" fill="#e8f4f8" text-anchor="end">{xs[-1]}</text>\n</svg>\n')
     open(svg_name, "w").write(svg)
 
-verdict = "passed" if not problems else "FAILED: " + "; ".join(problems)
+if growth_kib is None and not problems:
+    note = " (too short a run to judge growth after the warm-up)"
+else:
+    note = ""
+verdict = ("passed" + note) if not problems else "FAILED: " + "; ".join(problems)
 lines = [f"<!-- soak:{kind} -->",
          f"`scripts/soak.sh {levels}{' --sanitized' if kind == 'sanitized' else ''}`: {verdict}. "
          f"{len(samples)} samples, {seconds} s of wall time"

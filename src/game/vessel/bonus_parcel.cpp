@@ -110,7 +110,7 @@ void bonus_parcel::on_enable() {
 void bonus_parcel::update() {
     const player* pl = the_player();
     if (impact_infoGO && impact_infoGO->active_self() && impact_infoTM && pl)
-        impact_infoTM->text = parcel_coin_text(add_coins_count, pl->coin_color, impact_infoTM->color.w);
+        write_parcel_coin_text(impact_infoTM->text, add_coins_count, pl->coin_color, impact_infoTM->color.w);
 
     if (wait4open) return;
     cat_controller* cat = the_vessel();

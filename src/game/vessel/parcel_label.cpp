@@ -11,12 +11,18 @@ namespace game {
 
 // Built piece by piece: GCC 12 in release takes a chain of `+` on a literal
 // for an overlapping copy and warns.
-std::string parcel_coin_text(int count, glm::vec4 colour, float alpha) {
-    std::string out(1, '+');
+void write_parcel_coin_text(std::string& out, int count, glm::vec4 colour, float alpha) {
+    out.clear();
+    out += '+';
     out += std::to_string(count);
     out += " <color=#";
     out += G::RGB2TXT(colour, alpha);
     out += ">\u03D5</color>";
+}
+
+std::string parcel_coin_text(int count, glm::vec4 colour, float alpha) {
+    std::string out;
+    write_parcel_coin_text(out, count, colour, alpha);
     return out;
 }
 

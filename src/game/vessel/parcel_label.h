@@ -17,6 +17,9 @@ namespace game {
 // A parcel's coin payout as its floating label shows it: "+N" and the coin
 // glyph in `colour` at `alpha`, so the glyph fades with the label.
 std::string parcel_coin_text(int count, glm::vec4 colour, float alpha);
+// The same into a label's own buffer, which then allocates nothing once it
+// has held its text: a fading label rewrites it every frame.
+void write_parcel_coin_text(std::string& out, int count, glm::vec4 colour, float alpha);
 // The text a label first shows: the coin glyph in the game's coin yellow.
 std::string parcel_coin_first_text(int count);
 constexpr float parcel_coin_font_size = 80;

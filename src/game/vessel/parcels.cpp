@@ -61,17 +61,6 @@ void effect(std::string_view name, engine::vec3 at, int count) {
     if (G::AME && G::AME->FX) G::AME->FX->add_effect(name, at, count);
 }
 
-// The label's own buffer is rewritten, so a fading label allocates nothing
-// once it has held its text; the same text as parcel_coin_text.
-void write_coin_text(std::string& out, int count, glm::vec4 colour, float alpha) {
-    out.clear();
-    out += '+';
-    out += std::to_string(count);
-    out += " <color=#";
-    out += G::RGB2TXT(colour, alpha);
-    out += ">\u03D5</color>";
-}
-
 bool dome_cracked(const cat_controller* cat) {
     const item* boat = cat && cat->ITEMS ? cat->ITEMS->boat.get() : nullptr;
     return boat && boat->broken_glassGO && boat->broken_glassGO->active_self();
@@ -147,7 +136,7 @@ void parcels::update() {
 
     const player* pl = the_player();
     if (pl && pl->rewardID == coins_or_heal && impact_infoGO && impact_infoGO->active_self() && impact_infoTM)
-        write_coin_text(impact_infoTM->text, add_coins_count, pl->coin_color, impact_infoTM->color.w);
+        write_parcel_coin_text(impact_infoTM->text, add_coins_count, pl->coin_color, impact_infoTM->color.w);
 }
 
 void parcels::late_update() {

@@ -20,6 +20,7 @@
 #include "game/world/world_controller.h"
 #include "game/world/world_part.h"
 #include "support/gl_child.h"
+#include "support/gl_window.h"
 #include "support/leak_check_pause.h"
 
 #include <SDL.h>
@@ -69,17 +70,8 @@ protected:
     engine::renderer* gfx = nullptr;
 
     bool open(int width, int height) {
-        if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        window = std::make_unique<engine::sdl_window>(ctx);
-        std::string error;
-        if (!window->open("gift parcel look", width, height, false, error)) return false;
-        ctx.screen.width = width;
-        ctx.screen.height = height;
-        ctx.headless = false;
-        ctx.audio_disabled = true;
-        gfx = &ctx.set_service(std::make_unique<engine::renderer>(ctx));
-        EXPECT_TRUE(gfx->ok()) << gfx->error();
-        window->set_renderer(gfx);
+        gfx = test::open_gl_window(ctx, window, "gift parcel look", width, height);
+        if (!gfx) return false;
         ctx.prefs().set_int("cur_lvl", 2);
         content::register_scenes(ctx);
         EXPECT_TRUE(ctx.load_scene("game"));

@@ -44,8 +44,10 @@ log=$work/log.txt
 echo "soak: $levels levels, $kind build ($game); the log is kept in $log while it runs" >&2
 started=$(date +%s)
 set +e
+# A data folder of its own: the player's saves stay untouched, and a second
+# run beside this one does not meet its folder lock.
 SDL_AUDIODRIVER=dummy "$game" --headless --autopilot --levels "$levels" --start-level 0 \
-    --report "$work/report.json" 2>"$log" >/dev/null
+    --data-dir "$work/data" --report "$work/report.json" 2>"$log" >/dev/null
 status=$?
 set -e
 seconds=$(($(date +%s) - started))

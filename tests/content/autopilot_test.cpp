@@ -132,6 +132,35 @@ TEST(AutopilotCourseMap, DistancesAreSignedAndKeptUpToTheReach) {
     EXPECT_FLOAT_EQ(map->distance({1.0f, 4.0f}), ap::course_map::reach);
 }
 
+TEST(AutopilotCourseMap, DoorsSkippedByTheirBoundingCircleGiveTheExactDistance) {
+    // A slanted leaf, a shut door across the corridor and a round one: the
+    // map skips far doors by a bound, which must never change an answer.
+    ap::outline leaf;
+    leaf.count = 4;
+    leaf.points = {glm::vec2{-2.5f, 7.0f}, glm::vec2{-0.4f, 7.9f}, glm::vec2{-0.45f, 8.05f},
+                   glm::vec2{-2.55f, 7.15f}};
+    ap::outline round;
+    round.circle = true;
+    round.points[0] = {1.2f, 9.0f};
+    round.radius = 0.3f;
+    const std::array<ap::outline, 3> doors{leaf, box({-2.8f, 4.8f}, {2.8f, 5.2f}), round};
+    auto map = std::make_unique<ap::course_map>();
+    map->reset(0.0f, 14.0f);
+    map->add(box({1.5f, 2.0f}, {2.8f, 3.0f}));
+    for (const auto& d : doors)
+        map->add_door(d);
+    int near_a_door = 0;
+    for (float y = 0.05f; y < 13.0f; y += 0.037f)
+        for (float x = -2.75f; x < 2.75f; x += 0.043f) {
+            float want = map->static_distance({x, y});
+            for (const auto& d : doors)
+                want = std::min(want, ap::signed_distance(d, {x, y}));
+            ASSERT_EQ(map->distance({x, y}), want) << x << ", " << y;
+            if (want < 0.2f) ++near_a_door;
+        }
+    EXPECT_GT(near_a_door, 100); // the sweep does pass close by
+}
+
 TEST(AutopilotCourseMap, TheCostToGoLeadsAroundAWall) {
     auto map = std::make_unique<ap::course_map>();
     auto nav = std::make_unique<ap::nav_field>();

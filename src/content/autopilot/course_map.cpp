@@ -71,7 +71,24 @@ void course_map::add(const outline& o) {
 }
 
 void course_map::add_door(const outline& o) {
-    if (door_count_ < max_doors) doors_[static_cast<std::size_t>(door_count_++)] = o;
+    if (door_count_ >= max_doors) return;
+    const auto k = static_cast<std::size_t>(door_count_++);
+    doors_[k] = o;
+    if (o.circle) {
+        door_centres_[k] = o.points[0];
+        door_radii_[k] = o.radius;
+        return;
+    }
+    glm::vec2 centre{0.0f};
+    for (int n = 0; n < o.count; ++n)
+        centre += o.points[static_cast<std::size_t>(n)];
+    if (o.count > 0) centre /= static_cast<float>(o.count);
+    float radius = 0;
+    for (int n = 0; n < o.count; ++n)
+        radius = std::max(radius, glm::length(o.points[static_cast<std::size_t>(n)] - centre));
+    door_centres_[k] = centre;
+    // A hair wider, so rounding never lets the circle cut off a near door.
+    door_radii_[k] = radius * 1.0001f + 1e-4f;
 }
 
 float course_map::node_distance(int i, int j) const {
@@ -93,14 +110,24 @@ float course_map::static_distance(glm::vec2 p) const {
 }
 
 float course_map::door_distance(glm::vec2 p) const {
-    float d = reach;
-    for (int k = 0; k < door_count_; ++k)
-        d = std::min(d, signed_distance(doors_[static_cast<std::size_t>(k)], p));
+    return nearer_door(p, reach);
+}
+
+float course_map::nearer_door(glm::vec2 p, float d) const {
+    for (int k = 0; k < door_count_; ++k) {
+        const auto n = static_cast<std::size_t>(k);
+        // No point of the door, inside or out, is nearer than its bounding
+        // circle's rim.
+        const glm::vec2 off = p - door_centres_[n];
+        const float bound = d + door_radii_[n];
+        if (bound <= 0 || glm::dot(off, off) >= bound * bound) continue;
+        d = std::min(d, signed_distance(doors_[n], p));
+    }
     return d;
 }
 
 float course_map::distance(glm::vec2 p) const {
-    return std::min(static_distance(p), door_distance(p));
+    return nearer_door(p, static_distance(p));
 }
 
 nav_field::nav_field()

@@ -70,10 +70,17 @@ public:
     float door_distance(glm::vec2 p) const;
 
 private:
+    // The lesser of d and the distance to the nearest door.
+    float nearer_door(glm::vec2 p, float d) const;
+
     std::vector<float> d_; // cols x max_rows
     float y_min_ = 0;
     int rows_ = 0;
     std::array<outline, max_doors> doors_{};
+    // Each door's bounding circle, so a far door costs a few multiplies:
+    // the bot asks for distances thousands of times a frame.
+    std::array<glm::vec2, max_doors> door_centres_{};
+    std::array<float, max_doors> door_radii_{};
     int door_count_ = 0;
 };
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The soak run: the autopilot plays LEVELS levels headless in one process and
 # logs its resident memory every 100 levels. Fails (exit 1) on a crash, on a
-# leak (--sanitized: AddressSanitizer with LeakSanitizer, the dev build) or on
-# memory that keeps growing after the warm-up. Writes the curve as a table and
-# an SVG into docs/reliability.md.
+# leak (--sanitized: AddressSanitizer with LeakSanitizer and UBSan, in the
+# optimised `sanitized` preset) or on memory that keeps growing after the
+# warm-up. Writes the curve as a table and an SVG into docs/reliability.md.
 #
 # usage: scripts/soak.sh LEVELS [--sanitized]
 set -euo pipefail
@@ -23,7 +23,9 @@ if [[ $# -eq 2 ]]; then
 fi
 
 if [[ $kind == sanitized ]]; then
-    preset=dev
+    # Optimised: a debug build's bot is ten times slower, and a thousand
+    # levels would take the better part of a day.
+    preset=sanitized
     export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:quarantine_size_mb=16"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 else

@@ -8,24 +8,11 @@ usage: scripts/menu_shots.py OUT_DIR GAME_BINARY   (DISPLAY must be set, or
 SDL_VIDEODRIVER=offscreen)"""
 
 import os
-import shutil
-import sqlite3
 import subprocess
 import sys
 import tempfile
 
-
-def store(folder, level, coins):
-    os.makedirs(folder, exist_ok=True)
-    db = sqlite3.connect(os.path.join(folder, "prefs.db"))
-    db.execute("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)")
-    db.execute("PRAGMA user_version = 1")
-    h = (coins * 7919) & 0xFFFFFFFF
-    h = h - (1 << 32) if h >= 1 << 31 else h
-    rows = [("cur_lvl", 1, level), ("cur_coins", 1, coins), ("hash", 1, h)]
-    db.executemany("INSERT OR REPLACE INTO prefs VALUES(?,?,?)", rows)
-    db.commit()
-    db.close()
+from shot_store import progress_rows, shrink_png, write_store
 
 
 # The corner button's centre in a 540 x 960 window (pixels from the bottom left).
@@ -53,7 +40,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         for name, level, coins, script, frames in SHOTS:
             data = os.path.join(tmp, name)
-            store(data, level, coins)
+            write_store(data, progress_rows(level, coins))
             shot = os.path.join(out, name + ".png")
             args = [game, "--scene", "game", "--window", "540x960", "--no-audio", "--frames", str(frames),
                     "--data-dir", data, "--screenshot", shot]
@@ -63,10 +50,7 @@ def main():
             if not os.path.exists(shot) or os.path.getsize(shot) == 0:
                 print("menu_shots: " + name + " was not written", file=sys.stderr)
                 return 1
-            # Smaller files for the README.
-            if shutil.which("convert"):
-                subprocess.run(["convert", shot, "-strip", "-define", "png:compression-level=9", "-define",
-                                "png:compression-filter=5", shot], check=False)
+            shrink_png(shot)
             print(shot)
     return 0
 

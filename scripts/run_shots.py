@@ -9,27 +9,19 @@ usage: scripts/run_shots.py OUT_DIR GAME_BINARY   (DISPLAY must be set)"""
 
 import json
 import os
-import sqlite3
 import subprocess
 import sys
 import tempfile
+
+from shot_store import INT, TEXT, progress_rows, write_store
 
 DT = "0x1.1111111111111p-6"  # 1/60 s, exactly as a recorded track holds it
 
 
 def store(folder, level, head, body, boat, coins=340):
-    os.makedirs(folder, exist_ok=True)
-    db = sqlite3.connect(os.path.join(folder, "prefs.db"))
-    db.execute("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)")
-    db.execute("PRAGMA user_version = 1")
-    h = (coins * 7919) & 0xFFFFFFFF
-    h = h - (1 << 32) if h >= 1 << 31 else h
-    rows = [("cur_lvl", 1, level), ("cur_coins", 1, coins), ("hash", 1, h),
-            ("cur_head", 3, head), ("cur_body", 3, body), ("cur_boat", 3, boat)]
-    rows += [("shop_" + name, 1, 0) for name in (head, body, boat)]
-    db.executemany("INSERT OR REPLACE INTO prefs VALUES(?,?,?)", rows)
-    db.commit()
-    db.close()
+    rows = progress_rows(level, coins) + [("cur_head", TEXT, head), ("cur_body", TEXT, body),
+                                          ("cur_boat", TEXT, boat)]
+    write_store(folder, rows + [("shop_" + name, INT, 0) for name in (head, body, boat)])
 
 
 def run(game, data, frames, extra, times, state=None, shot=None, window=None):

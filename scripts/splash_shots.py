@@ -8,21 +8,11 @@ usage: scripts/splash_shots.py OUT_DIR GAME_BINARY [SEED]   (DISPLAY must be
 set, or SDL_VIDEODRIVER=offscreen)"""
 
 import os
-import shutil
-import sqlite3
 import subprocess
 import sys
 import tempfile
 
-
-def store(folder, entries):
-    os.makedirs(folder, exist_ok=True)
-    db = sqlite3.connect(os.path.join(folder, "prefs.db"))
-    db.execute("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)")
-    db.execute("PRAGMA user_version = 1")
-    db.executemany("INSERT OR REPLACE INTO prefs VALUES(?,?,?)", [(k, 1, v) for k, v in entries])
-    db.commit()
-    db.close()
+from shot_store import INT, shrink_png, write_store
 
 
 # name | stored entries | frames (the title is whole at 1.5 s; without a
@@ -49,7 +39,7 @@ def main():
             f.write("0x1.1111111111111p-6\n" * max(frames for _, _, frames in SHOTS))
         for name, entries, frames in SHOTS:
             data = os.path.join(tmp, name)
-            store(data, entries)
+            write_store(data, [(k, INT, v) for k, v in entries])
             shot = os.path.join(out, name + ".png")
             args = [game, "--window", "540x960", "--no-audio", "--frames", str(frames), "--frame-times", times,
                     "--seed", seed, "--data-dir", data, "--screenshot", shot]
@@ -57,9 +47,7 @@ def main():
             if not os.path.exists(shot) or os.path.getsize(shot) == 0:
                 print("splash_shots: " + name + " was not written", file=sys.stderr)
                 return 1
-            if shutil.which("convert"):
-                subprocess.run(["convert", shot, "-strip", "-define", "png:compression-level=9", "-define",
-                                "png:compression-filter=5", shot], check=False)
+            shrink_png(shot)
             print(shot)
     return 0
 

@@ -96,40 +96,6 @@ float course_map::node_distance(int i, int j) const {
     return d_[static_cast<std::size_t>(j) * cols + static_cast<std::size_t>(i)];
 }
 
-float course_map::static_distance(glm::vec2 p) const {
-    const float fx = std::clamp((p.x - x_min) / cell, 0.0f, static_cast<float>(cols - 1) - 1e-3f);
-    const float fy = (p.y - y_min_) / cell;
-    if (!(fy >= 0) || fy >= static_cast<float>(rows_ - 1)) return 0;
-    const int i = static_cast<int>(fx), j = static_cast<int>(fy);
-    const float tx = fx - static_cast<float>(i), ty = fy - static_cast<float>(j);
-    const float* row0 = &d_[static_cast<std::size_t>(j) * cols + static_cast<std::size_t>(i)];
-    const float* row1 = row0 + cols;
-    const float a = row0[0] + (row0[1] - row0[0]) * tx;
-    const float b = row1[0] + (row1[1] - row1[0]) * tx;
-    return a + (b - a) * ty;
-}
-
-float course_map::door_distance(glm::vec2 p) const {
-    return nearer_door(p, reach);
-}
-
-float course_map::nearer_door(glm::vec2 p, float d) const {
-    for (int k = 0; k < door_count_; ++k) {
-        const auto n = static_cast<std::size_t>(k);
-        // No point of the door, inside or out, is nearer than its bounding
-        // circle's rim.
-        const glm::vec2 off = p - door_centres_[n];
-        const float bound = d + door_radii_[n];
-        if (bound <= 0 || glm::dot(off, off) >= bound * bound) continue;
-        d = std::min(d, signed_distance(doors_[n], p));
-    }
-    return d;
-}
-
-float course_map::distance(glm::vec2 p) const {
-    return nearer_door(p, static_distance(p));
-}
-
 nav_field::nav_field()
     : cost_(static_cast<std::size_t>(course_map::cols) * course_map::max_rows, unreachable) {
     heap_.reserve(static_cast<std::size_t>(course_map::cols) * course_map::max_rows * 2);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <glm/vec2.hpp>
@@ -57,7 +58,7 @@ public:
 
     // The free distance at p: walls and doors; beyond the map's ends the
     // corridor counts as walled.
-    float distance(glm::vec2 p) const;
+    float distance(glm::vec2 p) const { return nearer_door(p, static_distance(p)); }
     float static_distance(glm::vec2 p) const;
 
     float y_min() const { return y_min_; }
@@ -67,7 +68,7 @@ public:
         return {x_min + static_cast<float>(i) * cell, y_min_ + static_cast<float>(j) * cell};
     }
     float node_distance(int i, int j) const;
-    float door_distance(glm::vec2 p) const;
+    float door_distance(glm::vec2 p) const { return nearer_door(p, reach); }
 
 private:
     // The lesser of d and the distance to the nearest door.
@@ -131,5 +132,32 @@ private:
     int rows_ = 0;
     bool solved_ = false;
 };
+
+// Inline: the bot's planner asks for tens of thousands of distances a frame.
+inline float course_map::static_distance(glm::vec2 p) const {
+    const float fx = std::clamp((p.x - x_min) / cell, 0.0f, static_cast<float>(cols - 1) - 1e-3f);
+    const float fy = (p.y - y_min_) / cell;
+    if (!(fy >= 0) || fy >= static_cast<float>(rows_ - 1)) return 0;
+    const int i = static_cast<int>(fx), j = static_cast<int>(fy);
+    const float tx = fx - static_cast<float>(i), ty = fy - static_cast<float>(j);
+    const float* row0 = &d_[static_cast<std::size_t>(j) * cols + static_cast<std::size_t>(i)];
+    const float* row1 = row0 + cols;
+    const float a = row0[0] + (row0[1] - row0[0]) * tx;
+    const float b = row1[0] + (row1[1] - row1[0]) * tx;
+    return a + (b - a) * ty;
+}
+
+inline float course_map::nearer_door(glm::vec2 p, float d) const {
+    for (int k = 0; k < door_count_; ++k) {
+        const auto n = static_cast<std::size_t>(k);
+        // No point of the door, inside or out, is nearer than its bounding
+        // circle's rim.
+        const glm::vec2 off = p - door_centres_[n];
+        const float bound = d + door_radii_[n];
+        if (bound <= 0 || off.x * off.x + off.y * off.y >= bound * bound) continue;
+        d = std::min(d, signed_distance(doors_[n], p));
+    }
+    return d;
+}
 
 } // namespace content::autopilot

@@ -9,10 +9,12 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/prefs/preference_store.h"
+#include "engine/ui/ui_input.h"
 #include "game/core/G.h"
 #include "game/core/player.h"
 #include "game/core/splash_screen.h"
 #include "game/ui/cat_items.h"
+#include "game/ui/dialog_screen.h"
 #include "game/ui/item.h"
 #include "game/ui/menu.h"
 #include "game/vessel/cat_controller.h"
@@ -135,6 +137,8 @@ void autopilot::drive(engine::input_state& in, std::int64_t frame) {
     if (!ready(g)) return;
     game::cat_controller& cat = *g->catS;
     game::world_controller& world = *g->WORLD;
+    if (answer_dialog(*g, in, frame)) return;
+    watch_pause(in, frame);
 
     // A level frozen behind a parcel that never opens is given up as well.
     if (skip_asked_ && cat.alive() && (!world.wait_parcel() || level_seconds_ > o_.max_level_seconds)) {
@@ -189,6 +193,47 @@ bool autopilot::answer_star_gift(game::G& g, engine::input_state& in, std::int64
     tap(in, accept ? engine::key::enter : engine::key::escape, frame);
     if (waited == 45) ++(accept ? tally_.star_gifts_accepted : tally_.star_gifts_declined);
     return true;
+}
+
+// A dialog stops the game: the question about rating it, which a star gift
+// asks for at the next level start, or the exit question. Enter presses the
+// focused button, which the dialogs make the one that neither leaves the game
+// nor opens a browser ("no", then the cross), as a player who only wants to
+// play on would. A hidden focus is shown first (Tab), as the keys work.
+bool autopilot::answer_dialog(game::G& g, engine::input_state& in, std::int64_t frame) {
+    const game::dialog_screen* dialog = g.DIALOG.get();
+    if (!dialog || !dialog->is_open()) {
+        dialog_shown_at_ = -1;
+        return false;
+    }
+    if (dialog_shown_at_ < 0) {
+        dialog_shown_at_ = frame;
+        engine::log_info("autopilot: answering the dialog \"", dialog->last_ID, "\" at level ",
+                         g.PL->cur_lvl);
+    }
+    const std::int64_t waited = frame - dialog_shown_at_;
+    if (waited < 30 || waited % 30 != 0) return true;
+    const auto* ui = g.owner_scene().find_system<engine::ui_input>();
+    tap(in, ui && !ui->focus_shown() ? engine::key::tab : engine::key::enter, frame);
+    return true;
+}
+
+// The game standing still with no dialog the bot knows would hang a run
+// without a word: say so, and try the back key, which closes what a stray key
+// may have opened.
+void autopilot::watch_pause(engine::input_state& in, std::int64_t frame) {
+    if (!ctx_ || ctx_->time.time_scale != 0) {
+        paused_seconds_ = 0;
+        return;
+    }
+    const double before = paused_seconds_;
+    paused_seconds_ += ctx_->time.unscaled_delta_time;
+    constexpr double warn_after = 10.0;
+    if (before < warn_after && paused_seconds_ >= warn_after)
+        engine::log_warning("autopilot: the game has stood still for 10 s with nothing the bot can answer; "
+                            "pressing Escape");
+    if (paused_seconds_ >= warn_after && static_cast<int>(before) != static_cast<int>(paused_seconds_))
+        tap(in, engine::key::escape, frame);
 }
 
 bool autopilot::find_goal(game::G& g, glm::vec2 boat, goal_zone& zone) {

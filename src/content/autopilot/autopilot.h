@@ -81,6 +81,8 @@ private:
     move choose_move(game::G& g, std::int64_t frame);
     bool find_goal(game::G& g, glm::vec2 boat, goal_zone& zone);
     bool answer_star_gift(game::G& g, engine::input_state& in, std::int64_t frame);
+    bool answer_dialog(game::G& g, engine::input_state& in, std::int64_t frame);
+    void watch_pause(engine::input_state& in, std::int64_t frame);
 
     options o_;
     engine::context* ctx_ = nullptr;
@@ -122,6 +124,8 @@ private:
     bool in_bonus_ = false;
     int last_parcel_lvl_ = 0;
     std::int64_t gift_shown_at_ = -1;
+    std::int64_t dialog_shown_at_ = -1;
+    double paused_seconds_ = 0;
     std::uint64_t gift_draw_ = 0x5EED5EEDull;
     std::unique_ptr<frame_time_histogram> sim_;
     std::string keys_text_;

@@ -144,9 +144,9 @@ ui_button* ui_input::focused() const {
     return focused_.get();
 }
 
-void ui_input::set_focus(ui_button* b) {
+void ui_input::set_focus(ui_button* b, bool show) {
     focused_ = b;
-    shown_ = b != nullptr;
+    shown_ = b != nullptr && (show || shown_);
     had_focus_ = b != nullptr;
 }
 

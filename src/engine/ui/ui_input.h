@@ -67,10 +67,10 @@ public:
 
     // The button keys and the pad act on; none when nothing has the focus.
     ui_button* focused() const;
-    // Moves the focus there (none clears it) and shows it. A button that
-    // cannot take it (behind a panel, disabled) hands it to the nearest one
-    // that can at the next frame.
-    void set_focus(ui_button* b);
+    // Moves the focus there (none clears it) and shows it, or with `show`
+    // false leaves the ring as it was. A button that cannot take it (behind a
+    // panel, disabled) hands it to the nearest one that can at the next frame.
+    void set_focus(ui_button* b, bool show = true);
     // Whether the focus ring is on screen: keys press the focused button
     // only then.
     bool focus_shown() const { return shown_ && focused_; }

@@ -4,6 +4,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_focus_scope.h"
+#include "engine/ui/ui_input.h"
 #include "engine/ui/ui_text.h"
 #include "game/core/G.h"
 #include "game/core/save_load.h"
@@ -50,6 +51,14 @@ void dialog_screen::open(kind k, std::string_view msg, std::function<void()> yes
         if (b) b->key_hint = b == escape ? "Esc" : "";
     // Set before the panel opens: the focus goes there when its scope does.
     if (SCOPE) SCOPE->first = first;
+    // An answer may open the next question on the same panel within its
+    // frame, and the scope never looks closed: the focus would stay on the
+    // button just pressed, and a second Enter would answer "why not rate it?"
+    // by opening the store page. The new question's first button takes it.
+    if (auto* ui = owner_scene().find_system<engine::ui_input>(); ui && first) {
+        const engine::ui_button* at = ui->focused();
+        if (at && (at == yesBTN.get() || at == noBTN.get())) ui->set_focus(first, false);
+    }
     ctx().time.time_scale = 0;
     show(msg, cross_glyph, tick_glyph, std::move(yes_callback), std::move(no_callback));
     back_answers_no_ = k == kind::exit_question;

@@ -277,6 +277,10 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
         costs.clearance = hull_radius_ + 0.04f;
         costs.comfort = hull_radius_ + 0.5f;
         costs.border = rules_.border;
+        if (holding) {
+            costs.cargo_offset = cargo_offset_;
+            costs.cargo_clearance = cargo_radius_ + 0.04f;
+        }
         nav_->solve(*map_, zone, lo, hi, costs);
         nav_version_ = reader_.version();
         nav_frame_ = frame;

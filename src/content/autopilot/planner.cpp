@@ -32,24 +32,6 @@ float planner::clearance(const course_map& map, glm::vec2 p, const plan_settings
     return d;
 }
 
-bool planner::cargo_rests(const course_map& map, boat_state& b, const plan_settings& s) {
-    if (!s.cargo) return false;
-    const glm::vec2 at = b.p + s.cargo_offset;
-    const float into = s.cargo_radius - map.distance(at);
-    if (into <= 0) return false;
-    constexpr float h = 0.05f;
-    glm::vec2 n{map.distance(at + glm::vec2(h, 0.0f)) - map.distance(at - glm::vec2(h, 0.0f)),
-                map.distance(at + glm::vec2(0.0f, h)) - map.distance(at - glm::vec2(0.0f, h))};
-    const float len = glm::length(n);
-    // Deep in a wall the slope says nothing: leave the boat to the crash rules.
-    if (!(len > 1e-4f)) return true;
-    n /= len;
-    b.p += std::min(into, 0.1f) * n;
-    const float toward = glm::dot(b.v, n);
-    if (toward < 0) b.v -= toward * n;
-    return true;
-}
-
 plan_result planner::choose(const boat_state& now, const boat_rules& rules, const course_map& map,
                             const nav_field& nav, const goal_zone& zone, const plan_settings& s) {
     const int beam_size = std::clamp(s.beam, 1, max_beam);
@@ -85,7 +67,6 @@ plan_result planner::choose(const boat_state& now, const boat_rules& rules, cons
                 }
                 for (int k = 0; k < s.decision_steps; ++k) {
                     step(c.boat, rules);
-                    if (cargo_rests(map, c.boat, s)) c.penalty += s.rest_cost;
                     const touch t = contact(map, c.boat.p, c.boat.v, s);
                     // Room around the dome; what hangs below may brush by.
                     const float room = map.distance(c.boat.p + glm::vec2(0.0f, 0.15f)) - 0.45f;
@@ -137,7 +118,6 @@ plan_result planner::choose(const boat_state& now, const boat_rules& rules, cons
         if (m != move::none) push(t, rules, push_side(m));
         for (int k = 0; k < s.coast_steps; ++k) {
             step(t, rules);
-            cargo_rests(map, t, s);
             if (contact(map, t.p, t.v, s) == touch::hurt) return k;
             const float when = static_cast<float>(total_steps + k + 1) * rules.dt * s.time_weight;
             if (zone.contains(t.p)) {

@@ -61,11 +61,6 @@ public:
     // The clearance of a boat at p: how far its hull (and cargo) is from
     // the nearest wall.
     static float clearance(const course_map& map, glm::vec2 p, const plan_settings& s);
-    // A held cargo that runs into a wall stops the boat there, as the real
-    // one does: the boat is put back to where the cargo only touches and
-    // loses its speed into the wall, keeping the rest (it slides off a
-    // corner). Whether the cargo touched.
-    static bool cargo_rests(const course_map& map, boat_state& b, const plan_settings& s);
 
 private:
     struct node {

@@ -205,6 +205,41 @@ TEST(AutopilotCourseMap, TheCostToGoKeepsWithinTheBorders) {
     EXPECT_TRUE(nav->reachable({1.9f, 3.3f}));
 }
 
+// With the garbage held, the way to the machine's mouth must leave room for
+// the garbage hanging under the boat: beside the roof, where the hull fits
+// but the garbage catches on the roof's corner, is no way in, and the mouth
+// is only reached from above.
+TEST(AutopilotCourseMap, TheCostToGoWithCargoKeepsTheCargoOffTheMachinesRoof) {
+    auto map = std::make_unique<ap::course_map>();
+    auto nav = std::make_unique<ap::nav_field>();
+    map->reset(-2.0f, 16.0f);
+    const glm::vec2 machine{0.0f, 2.0f};
+    map->add(box(machine + glm::vec2(-0.6f, 0.0f), machine + glm::vec2(0.6f, 0.8f)));
+    map->add(box({-3.0f, 1.0f}, {3.0f, 2.0f})); // the floor it stands on
+    const ap::goal_zone zone = ap::delivery_zone(machine);
+    ap::nav_field::costs hull;
+    hull.border = 2.0f;
+    ap::nav_field::costs cargo = hull;
+    cargo.cargo_offset = {0.0f, -0.5f};
+    cargo.cargo_clearance = 0.34f;
+
+    // Level with the roof beside the machine, and low in the mouth itself:
+    // the hull has room, the garbage 0.5 under it would be in the roof.
+    const glm::vec2 beside = machine + glm::vec2(0.9f, 1.35f);
+    const glm::vec2 low_mouth = machine + glm::vec2(0.0f, 1.35f);
+    nav->solve(*map, zone, -2.0f, 14.0f, hull);
+    ASSERT_TRUE(nav->reachable(beside));
+    ASSERT_TRUE(nav->reachable(low_mouth));
+    nav->solve(*map, zone, -2.0f, 14.0f, cargo);
+    EXPECT_FALSE(nav->reachable(beside));
+    EXPECT_FALSE(nav->reachable(low_mouth));
+    // The mouth is still there, where the garbage rests on the roof.
+    const glm::vec2 on_roof = machine + glm::vec2(0.0f, 1.75f);
+    ASSERT_TRUE(zone.contains(on_roof));
+    EXPECT_LT(nav->cost(on_roof), 0.2f);
+    EXPECT_TRUE(nav->reachable(machine + glm::vec2(1.6f, 1.4f)));
+}
+
 // ---- the planner ------------------------------------------------------------
 
 struct planner_fixture : ::testing::Test {
@@ -381,6 +416,43 @@ TEST(AutopilotBonusPart, TheBotFliesToTheGiftAndComesBackToItsLevel) {
     EXPECT_TRUE(answers == 1 || g->PL->coins.count > coins_before)
         << answers << " answers, coins " << coins_before << " -> " << g->PL->coins.count;
     EXPECT_EQ(bot.tally().bonus_levels, 1);
+    engine::log_set_min_level(engine::log_level::info);
+}
+
+// A real level whose machine stands where the garbage under the boat catches
+// on the roof's corners: a bot that planned its way for the hull alone
+// hovered beside the machine, the garbage on a corner, until the level's two
+// minutes ran out. Stalled there, it now brings the garbage down onto the
+// roof.
+TEST(AutopilotDelivery, TheBotGetsTheGarbageIntoAMachineWhoseRoofCatchesIt) {
+    engine::log_set_min_level(engine::log_level::warning);
+    engine::context ctx(engine::preference_store::open_in_memory());
+    ctx.headless = true;
+    ctx.audio_disabled = true;
+    constexpr int level = 98;
+    ap::options o;
+    o.play = true;
+    o.start_level = level;
+    ap::autopilot bot(o);
+    bot.begin(ctx);
+    ctx.set_input_source(&bot);
+    content::register_scenes(ctx);
+    ASSERT_TRUE(ctx.load_scene("game"));
+    game::G* g = game::G::AME.get();
+    ASSERT_TRUE(g && g->WORLD && g->PL);
+    bool carried = false;
+    int frames = 0;
+    // The old bot gave the level up after two minutes; this one has a
+    // minute and a half, a loss or two included.
+    for (; frames < 60 * 90 && g->PL->cur_lvl == level; ++frames) {
+        ctx.run_frame(1.0 / 60);
+        bot.frame_done(ctx, 0.0);
+        carried = carried || bot.goal() == ap::goal_kind::deliver;
+    }
+    EXPECT_TRUE(carried) << "never held the garbage";
+    EXPECT_EQ(g->PL->cur_lvl, level + 1)
+        << "level not cleared in " << frames << " frames, on the way to " << static_cast<int>(bot.goal());
+    EXPECT_LE(bot.tally().losses, 2);
     engine::log_set_min_level(engine::log_level::info);
 }
 

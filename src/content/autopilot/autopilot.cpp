@@ -315,6 +315,17 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
     if (!find_goal(g, s.p, zone)) return move::none;
     const glm::vec2 point = zone.center();
     const bool moved = glm::length(point - goal_point_) > 0.15f || goal_ != before;
+    // Held garbage that caught on the machine's roof leaves the boat
+    // hovering beside it: once the bot stalls on the way to the machine, or
+    // flies a level lost before, its way in leaves the garbage room as well.
+    // Not before: the hull's way is the quicker one wherever nothing catches.
+    if (goal_ != before) cargo_room_ = false;
+    const bool room =
+        holding && goal_ == goal_kind::deliver && (level_losses_ >= 1 || frame - stuck_since_ > stuck_frames);
+    if (room && !cargo_room_) {
+        cargo_room_ = true;
+        nav_version_ = -1;
+    }
     if (moved || reader_.version() != nav_version_ || frame - nav_frame_ > 30) {
         const float lo = std::min(s.p.y, point.y) - 5.0f, hi = std::max(s.p.y, point.y) + 5.0f;
         nav_field::costs costs;
@@ -322,6 +333,10 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
         costs.clearance = hull_radius_ + 0.04f;
         costs.comfort = hull_radius_ + 0.5f;
         costs.border = rules_.border;
+        if (holding && cargo_room_) {
+            costs.cargo_offset = cargo_offset_;
+            costs.cargo_clearance = cargo_radius_ + 0.04f;
+        }
         nav_->solve(*map_, zone, lo, hi, costs);
         nav_version_ = reader_.version();
         nav_frame_ = frame;

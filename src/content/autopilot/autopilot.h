@@ -101,6 +101,7 @@ private:
     float best_to_go_ = 1e30f;
     std::int64_t stuck_since_ = 0;
     std::int64_t forced_at_ = -1000;
+    bool cargo_room_ = false; // the way to the machine keeps the garbage off walls too
     boat_rules rules_;
     float hull_radius_ = 0.5f;
     glm::vec2 cargo_offset_{0.0f, -0.5f};

@@ -111,10 +111,17 @@ void nav_field::solve(const course_map& map, const goal_zone& zone, float y_lo, 
     std::fill(cost_.begin(), cost_.begin() + static_cast<std::ptrdiff_t>(cols) * rows_, unreachable);
     const int j_lo = std::max(0, static_cast<int>(std::floor((y_lo - y_min_) / course_map::cell)));
     const int j_hi = std::min(rows_ - 1, static_cast<int>(std::ceil((y_hi - y_min_) / course_map::cell)));
+    // The cargo's node, rounded to the grid.
+    const int cargo_di = static_cast<int>(std::lround(c.cargo_offset.x / course_map::cell));
+    const int cargo_dj = static_cast<int>(std::lround(c.cargo_offset.y / course_map::cell));
     auto free_at = [&](int i, int j, float& clear) {
         if (std::abs(map.node(i, j).x) > c.border + 1e-3f) return false;
         clear = std::min(map.node_distance(i, j), map.door_distance(map.node(i, j)));
-        return clear >= c.clearance;
+        if (clear < c.clearance) return false;
+        if (c.cargo_clearance <= 0) return true;
+        const int ci = i + cargo_di, cj = j + cargo_dj;
+        const float cargo = std::min(map.node_distance(ci, cj), map.door_distance(map.node(ci, cj)));
+        return cargo >= c.cargo_clearance;
     };
     auto greater = [](const entry& a, const entry& b) { return a.cost > b.cost; };
     heap_.clear();

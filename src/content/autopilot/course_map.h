@@ -105,6 +105,11 @@ public:
         // The boat is held within |x| <= border: the corridor beyond is no
         // way on, however free it is.
         float border = 1e9f;
+        // A held cargo hangs this far from the boat and needs this much room
+        // too (0: no cargo): a way the hull fits but the cargo catches on,
+        // beside the machine's roof, is no way to its mouth.
+        glm::vec2 cargo_offset{0.0f};
+        float cargo_clearance = 0;
     };
 
     nav_field();

@@ -167,8 +167,12 @@ TEST(GameAudioDevice, ASilentRunEndsInTheSameStateAsOneWithSound) {
         EXPECT_EQ(r.output.find("[info] sounds: ") != std::string::npos, c.heard)
             << c.what << ": " << r.output;
         EXPECT_NE(r.output.find("stopped after 150 frames"), std::string::npos) << c.what << ": " << r.output;
-        states.push_back(test::read_file(state));
-        ASSERT_FALSE(states.back().empty()) << c.what;
+        // The digest covers what the report leaves out, the sources' play state too.
+        const std::string mark = "frames, state ";
+        const std::size_t at = r.output.rfind(mark);
+        ASSERT_NE(at, std::string::npos) << r.output;
+        states.push_back(r.output.substr(at + mark.size(), 16) + " " + test::read_file(state));
+        ASSERT_GT(states.back().size(), 20u) << c.what;
     }
     EXPECT_EQ(states[1], states[0]) << "no sound device";
     EXPECT_EQ(states[2], states[0]) << "--no-audio";

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <sqlite3.h>
+#include <utility>
 
 namespace test {
 
@@ -32,6 +34,9 @@ public:
     // Bytes that may still be written before the disk is full.
     void set_room(std::int64_t bytes) { room_ = bytes; }
     int refused_writes() const { return refused_; }
+    // Runs once, just before the next write reaches the file: something that
+    // happens while a save is being written.
+    void at_next_write(std::function<void()> what) { at_next_write_ = std::move(what); }
 
 private:
     static constexpr std::int64_t unlimited = -1;
@@ -39,6 +44,7 @@ private:
     sqlite3_vfs vfs_{};
     std::int64_t room_ = unlimited;
     int refused_ = 0;
+    std::function<void()> at_next_write_;
 
     struct file {
         sqlite3_file base;
@@ -61,6 +67,7 @@ private:
 
     static int write(sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
         full_disk_vfs& disk = *us(f).owner;
+        if (disk.at_next_write_) std::exchange(disk.at_next_write_, nullptr)();
         if (disk.room_ != unlimited) {
             if (n > disk.room_) {
                 ++disk.refused_;

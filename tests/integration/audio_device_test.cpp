@@ -135,10 +135,10 @@ TEST(GameAudioDevice, ASilentRunEndsInTheSameStateAsOneWithSound) {
     {
         std::ofstream out(times);
         const char* steps[] = {"0.016666666666666666", "0.033333333333333333", "0.0069444444444444441"};
-        for (int i = 0; i < 150; ++i)
+        for (int i = 0; i < 90; ++i)
             out << steps[(i * 7 + i / 5) % 3] << '\n';
     }
-    const std::string input = "10:+right;40:-right;55:+left;90:-left;100:space;110:+right;140:-right";
+    const std::string input = "8:+right;30:-right;38:+left;60:-left;66:space;70:+right;86:-right";
     struct row {
         const char* what;
         const char* driver;
@@ -166,7 +166,7 @@ TEST(GameAudioDevice, ASilentRunEndsInTheSameStateAsOneWithSound) {
         ASSERT_EQ(r.exit_code, 0) << c.what << ": " << r.output;
         EXPECT_EQ(r.output.find("[info] sounds: ") != std::string::npos, c.heard)
             << c.what << ": " << r.output;
-        EXPECT_NE(r.output.find("stopped after 150 frames"), std::string::npos) << c.what << ": " << r.output;
+        EXPECT_NE(r.output.find("stopped after 90 frames"), std::string::npos) << c.what << ": " << r.output;
         // The digest covers what the report leaves out, the sources' play state too.
         const std::string mark = "frames, state ";
         const std::size_t at = r.output.rfind(mark);

@@ -77,7 +77,8 @@ TEST(GameAudioDevice, NoSoundDeviceIsOneClearWarningAndNoneOfTheAudioLibrarysNoi
     // ALSA asked for a device that is nowhere: both it and OpenAL have their say.
     use_openal_driver(env, dir, "[general]\ndrivers = alsa\n[alsa]\ndevice = whiskerdeep-no-such-device\n",
                       "alsa");
-    const test::run_result r = test::run_game({"--frames", "3", "--scene", "game", "--data-dir", (dir.path / "data").string()});
+    const test::run_result r =
+        test::run_game({"--frames", "3", "--scene", "game", "--data-dir", (dir.path / "data").string()});
     if (window_failed(r)) GTEST_SKIP() << "no offscreen window here: " << r.output;
     EXPECT_EQ(r.exit_code, 0) << r.output;
     int audio_warnings = 0;
@@ -123,4 +124,56 @@ TEST(GameAudioDevice, OnlyRunsThatCanBeHeardMakeTheirSounds) {
         EXPECT_EQ(r.output.find("[info] sounds: ") != std::string::npos, c.made)
             << c.what << ": " << r.output;
     }
+}
+
+// Sound never steers the game: a run whose sound device cannot be opened
+// ends in the same state as one that plays through a device and one started
+// with --no-audio, fed the same input and frame times.
+TEST(GameAudioDevice, ASilentRunEndsInTheSameStateAsOneWithSound) {
+    test::temp_dir dir;
+    const auto times = dir.path / "times.txt";
+    {
+        std::ofstream out(times);
+        const char* steps[] = {"0.016666666666666666", "0.033333333333333333", "0.0069444444444444441"};
+        for (int i = 0; i < 90; ++i)
+            out << steps[(i * 7 + i / 5) % 3] << '\n';
+    }
+    const std::string input = "8:+right;30:-right;38:+left;60:-left;66:space;70:+right;86:-right";
+    struct row {
+        const char* what;
+        const char* driver;
+        bool no_audio;
+        bool heard;
+    };
+    const row rows[] = {
+        {"a sound device", "null", false, true},
+        {"no sound device", "whiskerdeep-no-such-driver", false, false},
+        {"--no-audio", "null", true, false},
+    };
+    std::vector<std::string> states;
+    for (const row& c : rows) {
+        scoped_env env;
+        use_openal_driver(env, dir, "[general]\n", c.driver);
+        const std::string name = "run" + std::to_string(states.size());
+        const auto state = dir.path / (name + ".json");
+        std::vector<std::string> args{
+            "--scene", "game",          "--window",     "108x192",    "--input",
+            input,     "--frame-times", times.string(), "--data-dir", (dir.path / name).string(),
+            "--state", state.string()};
+        if (c.no_audio) args.push_back("--no-audio");
+        const test::run_result r = test::run_game(args);
+        if (window_failed(r)) GTEST_SKIP() << "no offscreen window here: " << r.output;
+        ASSERT_EQ(r.exit_code, 0) << c.what << ": " << r.output;
+        EXPECT_EQ(r.output.find("[info] sounds: ") != std::string::npos, c.heard)
+            << c.what << ": " << r.output;
+        EXPECT_NE(r.output.find("stopped after 90 frames"), std::string::npos) << c.what << ": " << r.output;
+        // The digest covers what the report leaves out, the sources' play state too.
+        const std::string mark = "frames, state ";
+        const std::size_t at = r.output.rfind(mark);
+        ASSERT_NE(at, std::string::npos) << r.output;
+        states.push_back(r.output.substr(at + mark.size(), 16) + " " + test::read_file(state));
+        ASSERT_GT(states.back().size(), 20u) << c.what;
+    }
+    EXPECT_EQ(states[1], states[0]) << "no sound device";
+    EXPECT_EQ(states[2], states[0]) << "--no-audio";
 }

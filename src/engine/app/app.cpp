@@ -11,6 +11,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/state_digest.h"
 #include "engine/prefs/preference_store.h"
+#include "engine/render/font.h"
 #include "engine/render/renderer.h"
 
 #include <SDL.h>
@@ -405,6 +406,9 @@ int run_app(const launch_options& options, const app_description& description) {
         // The renderer needs the window's GL context, so it comes after it.
         renderer& gfx = ctx.set_service(std::make_unique<renderer>(ctx));
         if (!gfx.ok()) return 1; // it has said why
+        // Menus, prices and dialogs nobody can read are no game: stop with
+        // the font's own error rather than play on without text.
+        if (!ctx.service<text_system>().default_font()) return 1;
         window.set_renderer(&gfx);
     }
 

@@ -570,7 +570,8 @@ struct preference_store::impl {
     // warning in plain words; anything else is our fault or the file's.
     void report_unsaved(std::string_view what, int rc) const {
         if ((rc & 0xff) == SQLITE_FULL)
-            log_warning("prefs: the disk is full: ", what, " not saved; earlier saves are kept");
+            log_warning("prefs: the disk is full: ", what, " not saved; earlier saves are kept (",
+                        sqlite_problem(db, rc), ")");
         else
             log_error("prefs: ", what, " not saved (", sqlite_problem(db, rc), ")");
     }

@@ -270,17 +270,35 @@ font* text_system::default_font() {
     if (font_) return font_.get();
     if (tried_) return nullptr;
     tried_ = true;
-    auto f = std::make_unique<engine::font>();
-    std::filesystem::path file = font::find_default_file();
-    std::string error;
-    if (!f->load(file, error)) {
-        log_error("text: ", error, "; no text will be drawn. The game looks for ", font::default_file_name,
-                  " in fonts/ beside it, in ../share/whiskerdeep/fonts/ from it and in ",
-                  font::system_font_dir, " (the fonts-dejavu-core package).");
-        return nullptr;
+    if (places_.empty()) {
+        std::filesystem::path base;
+        if (char* found = SDL_GetBasePath()) {
+            base = found;
+            SDL_free(found);
+        }
+        places_ = font::default_file_candidates(base);
     }
-    font_ = std::move(f);
-    return font_.get();
+    bool refused = false;
+    for (const auto& file : places_) {
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) continue; // not installed there: the next place
+        auto f = std::make_unique<engine::font>();
+        std::string error;
+        if (!f->load(file, error)) {
+            log_error("text: ", error, "; trying the next place");
+            refused = true;
+            continue;
+        }
+        if (refused) log_warning("text: the text falls back to the font ", file.string());
+        font_ = std::move(f);
+        return font_.get();
+    }
+    std::string searched;
+    for (const auto& file : places_)
+        searched += (searched.empty() ? "" : ", ") + file.string();
+    log_error("text: no font could be loaded; the game looks for ", font::default_file_name, " in ", searched,
+              " (the fonts-dejavu-core package installs the last)");
+    return nullptr;
 }
 
 } // namespace engine

@@ -84,15 +84,20 @@ private:
 bool is_icon_code_point(char32_t code);
 
 // The game's font for everyone who measures or draws text: loaded on first
-// use, with one clear error when the file is missing or unreadable.
+// use from the first of the search places that holds a font that loads. A
+// file that is there but will not load gets a clear error naming it, and the
+// next place is tried.
 class text_system : public context_service {
 public:
     explicit text_system(context&) {}
     text_system() = default;
-    // Null when the font cannot be had.
+    // The places to search instead of the default ones.
+    explicit text_system(std::vector<std::filesystem::path> places) : places_(std::move(places)) {}
+    // Null when no font can be had (it has said so).
     engine::font* default_font();
 
 private:
+    std::vector<std::filesystem::path> places_;
     std::unique_ptr<engine::font> font_;
     bool tried_ = false;
 };

@@ -46,6 +46,15 @@ protected:
         window->poll(in, 1);
     }
 
+    // A key as the keyboard sends it to the window.
+    static void push_key(Uint32 type, SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = k;
+        SDL_PushEvent(&e);
+    }
+
     // A virtual pad with the controller layout; its device index, or -1.
     int attach() {
         return SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
@@ -107,6 +116,60 @@ TEST_F(PadHotplug, APadPluggedInPushesAndOnePulledOutMidPressLeavesNothingHeld) 
     EXPECT_FALSE(in.pad_held(engine::pad_button::right_shoulder));
     EXPECT_FALSE(in.held(engine::key::right));
     EXPECT_NE(log.find("[info] input: game controller disconnected: "), std::string::npos) << log;
+}
+
+TEST_F(PadHotplug, AfterAPadIsPulledOutTheKeyboardSteersOnAndThePadPlugsBackIn) {
+    const int index = attach();
+    if (index < 0) GTEST_SKIP() << "no virtual joysticks here: " << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    ASSERT_NE(stick, nullptr) << SDL_GetError();
+    poll();
+    ASSERT_EQ(in.pads_connected(), 1);
+
+    // Right held on the keyboard and on the pad when the pad goes.
+    push_key(SDL_KEYDOWN, SDLK_RIGHT);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);
+    poll();
+    ASSERT_TRUE(in.held(engine::key::right));
+    SDL_JoystickClose(stick);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
+    poll();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(in.pads_connected(), 0);
+    EXPECT_FALSE(in.pad_held(engine::pad_button::right_shoulder));
+    EXPECT_TRUE(in.held(engine::key::right)) << "the keyboard's own press was let go with the pad";
+    push_key(SDL_KEYUP, SDLK_RIGHT);
+    poll();
+    EXPECT_FALSE(in.held(engine::key::right));
+    push_key(SDL_KEYDOWN, SDLK_LEFT);
+    poll();
+    EXPECT_TRUE(in.went_down(engine::key::left));
+    push_key(SDL_KEYUP, SDLK_LEFT);
+    poll();
+    EXPECT_FALSE(in.held(engine::key::left));
+
+    // Plugged back in: a pad again, and it steers.
+    const int again = attach();
+    ASSERT_GE(again, 0) << SDL_GetError();
+    SDL_Joystick* back = SDL_JoystickOpen(again);
+    ASSERT_NE(back, nullptr) << SDL_GetError();
+    testing::internal::CaptureStderr();
+    poll();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(in.pads_connected(), 1);
+    EXPECT_NE(log.find("[info] input: game controller connected: "), std::string::npos) << log;
+    EXPECT_FALSE(in.held(engine::key::right)) << "the new pad came in holding something";
+    SDL_JoystickSetVirtualButton(back, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 1);
+    poll();
+    EXPECT_TRUE(in.went_down(engine::key::left));
+    SDL_JoystickSetVirtualButton(back, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 0);
+    poll();
+    EXPECT_FALSE(in.held(engine::key::left));
+    SDL_JoystickClose(back);
+    SDL_JoystickDetachVirtual(again);
+    poll();
+    EXPECT_EQ(in.pads_connected(), 0);
 }
 
 TEST_F(PadHotplug, TwoPadsBothSteerAndEachIsClosedOnItsOwn) {

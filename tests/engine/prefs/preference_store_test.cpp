@@ -1,4 +1,5 @@
 #include "engine/prefs/preference_store.h"
+#include "support/full_disk_vfs.h"
 
 #include <algorithm>
 #include <bit>
@@ -719,93 +720,7 @@ TEST_F(PreferenceStoreReadOnly, AnUnreadableFileIsLeftAloneAndTheGameStartsEmpty
     EXPECT_EQ(folder_listing(dir_), std::vector<std::string>{"prefs.db"}) << "nothing is set aside";
 }
 
-// SQLite's own file layer with one switch: while the disk is "full" every
-// write fails exactly as a full disk fails it. Registered as the default for
-// the test, so the store under test uses it without knowing.
-class full_disk_vfs {
-public:
-    full_disk_vfs() {
-        real_ = sqlite3_vfs_find(nullptr);
-        vfs_ = *real_;
-        vfs_.zName = "wd-full-disk";
-        vfs_.szOsFile = static_cast<int>(sizeof(file)) + real_->szOsFile;
-        vfs_.pAppData = this;
-        vfs_.xOpen = &open;
-        sqlite3_vfs_register(&vfs_, 1);
-    }
-    ~full_disk_vfs() {
-        sqlite3_vfs_unregister(&vfs_);
-        sqlite3_vfs_register(real_, 1);
-    }
-    full_disk_vfs(const full_disk_vfs&) = delete;
-    full_disk_vfs& operator=(const full_disk_vfs&) = delete;
-
-    void set_full(bool full) { full_ = full; }
-    int refused_writes() const { return refused_; }
-
-private:
-    sqlite3_vfs* real_ = nullptr;
-    sqlite3_vfs vfs_{};
-    bool full_ = false;
-    int refused_ = 0;
-
-    struct file {
-        sqlite3_file base;
-        sqlite3_file* real;
-        full_disk_vfs* owner;
-    };
-    static file& us(sqlite3_file* f) { return *reinterpret_cast<file*>(f); }
-    static sqlite3_file* real(sqlite3_file* f) { return us(f).real; }
-
-    static int open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
-        auto* self = static_cast<full_disk_vfs*>(vfs->pAppData);
-        file& mine = us(f);
-        mine.real = reinterpret_cast<sqlite3_file*>(&mine + 1);
-        mine.owner = self;
-        mine.real->pMethods = nullptr;
-        const int rc = self->real_->xOpen(self->real_, name, mine.real, flags, out_flags);
-        mine.base.pMethods = mine.real->pMethods ? &methods : nullptr;
-        return rc;
-    }
-
-    static constexpr sqlite3_io_methods methods{
-        3,
-        [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
-        [](sqlite3_file* f, void* p, int n, sqlite3_int64 at) {
-            return real(f)->pMethods->xRead(real(f), p, n, at);
-        },
-        [](sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
-            if (us(f).owner->full_) {
-                ++us(f).owner->refused_;
-                return SQLITE_FULL;
-            }
-            return real(f)->pMethods->xWrite(real(f), p, n, at);
-        },
-        [](sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); },
-        [](sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); },
-        [](sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); },
-        [](sqlite3_file* f, int level) { return real(f)->pMethods->xLock(real(f), level); },
-        [](sqlite3_file* f, int level) { return real(f)->pMethods->xUnlock(real(f), level); },
-        [](sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); },
-        [](sqlite3_file* f, int op, void* arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); },
-        [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
-        [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
-        [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
-            return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
-        },
-        [](sqlite3_file* f, int offset, int n, int flags) {
-            return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
-        },
-        [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
-        [](sqlite3_file* f, int remove) { return real(f)->pMethods->xShmUnmap(real(f), remove); },
-        [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
-            return real(f)->pMethods->xFetch(real(f), at, n, out);
-        },
-        [](sqlite3_file* f, sqlite3_int64 at, void* p) {
-            return real(f)->pMethods->xUnfetch(real(f), at, p);
-        },
-    };
-};
+using test::full_disk_vfs;
 
 using PreferenceStoreFullDisk = prefs_dir;
 

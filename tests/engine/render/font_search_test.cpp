@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -34,9 +35,91 @@ TEST(FontSearch, BesideTheGameThenTheInstalledDataFolderThenTheSystem) {
     if (fs::exists(system)) {
         EXPECT_EQ(engine::font::find_default_file_from(bin), system);
     } else {
-        EXPECT_EQ(engine::font::find_default_file_from(bin), beside) << "the error should name the first place";
+        EXPECT_EQ(engine::font::find_default_file_from(bin), beside)
+            << "the error should name the first place";
     }
     fs::remove_all(root);
+}
+
+} // namespace
+
+namespace {
+
+struct font_places : testing::Test {
+    fs::path root = fs::path(testing::TempDir()) / ("wd-font-places-" + std::to_string(getpid()));
+    void SetUp() override {
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    void TearDown() override { fs::remove_all(root); }
+    fs::path write(const char* name, const std::string& bytes) {
+        const fs::path f = root / name;
+        std::ofstream(f, std::ios::binary) << bytes;
+        return f;
+    }
+    static std::string real_font_bytes() {
+        std::ifstream in(engine::font::find_default_file(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+using FontFallback = font_places;
+
+TEST_F(FontFallback, ABrokenFontIsNamedAndTheTextFallsBackToTheNextPlace) {
+    const std::string real = real_font_bytes();
+    ASSERT_GT(real.size(), 10000u);
+    const fs::path system = write("system.ttf", real);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } broken[] = {
+        {"garbage", std::string(5000, '\x5a')},
+        {"empty", ""},
+        {"cut short", real.substr(0, 2048)},
+        {"a font's header on noise", real.substr(0, 12) + std::string(60000, '\x7f')},
+    };
+    for (const auto& row : broken) {
+        SCOPED_TRACE(row.what);
+        const fs::path bad = write("beside.ttf", row.bytes);
+        engine::text_system text({root / "not-there.ttf", bad, system});
+        testing::internal::CaptureStderr();
+        engine::font* f = text.default_font();
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_NE(f, nullptr) << log;
+        EXPECT_EQ(count_of(log, "[error]"), 1u) << log;
+        EXPECT_NE(log.find("[error] text: cannot read the font file " + bad.string()), std::string::npos)
+            << log;
+        EXPECT_NE(log.find("[warning] text: the text falls back to the font " + system.string()),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("not-there"), std::string::npos) << "a place without a font is no error:\n" << log;
+        EXPECT_TRUE(f->glyph(U'W')->visible);
+        EXPECT_GT(f->glyph(U'W')->advance, 0.5f);
+        EXPECT_EQ(text.default_font(), f);
+    }
+}
+
+TEST_F(FontFallback, NoFontThatLoadsIsOneErrorNamingEveryPlace) {
+    const fs::path bad = write("bad.ttf", "not a font at all");
+    engine::text_system text({root / "missing.ttf", bad});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(text.default_font(), nullptr);
+    EXPECT_EQ(text.default_font(), nullptr) << "asked again, it does not search again";
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(log, "[error]"), 2u) << log;
+    EXPECT_NE(log.find("cannot read the font file " + bad.string()), std::string::npos) << log;
+    EXPECT_NE(log.find("no font could be loaded; the game looks for DejaVuSans-Bold.ttf in " +
+                       (root / "missing.ttf").string() + ", " + bad.string()),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("falls back"), std::string::npos) << log;
 }
 
 } // namespace

@@ -279,13 +279,14 @@ font* text_system::default_font() {
         places_ = font::default_file_candidates(base);
     }
     bool refused = false;
-    for (const auto& file : places_) {
+    for (std::size_t k = 0; k < places_.size(); ++k) {
+        const auto& file = places_[k];
         std::error_code ec;
         if (!std::filesystem::exists(file, ec)) continue; // not installed there: the next place
         auto f = std::make_unique<engine::font>();
         std::string error;
         if (!f->load(file, error)) {
-            log_error("text: ", error, "; trying the next place");
+            log_error("text: ", error, k + 1 < places_.size() ? "; trying the next place" : "");
             refused = true;
             continue;
         }

@@ -2,6 +2,7 @@
 // on a read-only mount, a folder of another user's. The game is run as a
 // user without write rights to it (root writes anywhere, so a root test
 // drops to "nobody" first).
+#include "../support/count_of.h"
 #include "engine/prefs/preference_store.h"
 #include "run_game.h"
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using test::count_of;
 
 namespace fs = std::filesystem;
 
@@ -53,13 +56,6 @@ test::run_result run_as_reader(const std::vector<std::string>& args, const std::
     ::waitpid(child, &status, 0);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
-}
-
-std::size_t count_of(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
 }
 
 TEST(DataFolderFault, AFolderTheGameMayNotWriteShowsTheSavedLevelWarnsOnceAndIsLeftAsItWas) {

@@ -1,3 +1,4 @@
+#include "../support/count_of.h"
 #include "engine/prefs/preference_store.h"
 #include "run_game.h"
 
@@ -13,16 +14,11 @@
 
 namespace {
 
+using test::count_of;
+
 namespace fs = std::filesystem;
 using test::listing;
 using test::run_game;
-
-std::size_t count_of(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 TEST(DataFolder, AReadOnlyRunShowsTheSavedLevelAndWritesNothing) {
     test::temp_dir dir;

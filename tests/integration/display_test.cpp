@@ -1,3 +1,4 @@
+#include "../support/count_of.h"
 #include "run_game.h"
 
 #include <chrono>
@@ -10,15 +11,10 @@
 
 namespace {
 
+using test::count_of;
+
 namespace fs = std::filesystem;
 using test::run_game;
-
-std::size_t count_of(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 // Width and height from a PNG's header.
 std::pair<std::uint32_t, std::uint32_t> png_size(const fs::path& file) {

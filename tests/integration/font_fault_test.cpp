@@ -1,6 +1,7 @@
 // The game finds its font beside the executable first. A copy of the game
 // in a folder of its own, with a broken font file where the font belongs,
 // shows what a player whose install was damaged sees.
+#include "../support/count_of.h"
 #include "run_game.h"
 
 #include <array>
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using test::count_of;
 
 namespace fs = std::filesystem;
 
@@ -42,13 +45,6 @@ test::run_result run(const fs::path& exe, const std::vector<std::string>& args) 
     const int status = pclose(pipe);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
-}
-
-std::size_t count_of(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
 }
 
 TEST(FontFault, ABrokenFontBesideTheGameIsNamedAndTheTextIsDrawnInTheSystemFont) {

@@ -2,6 +2,7 @@
 // own file layer runs out of room the way a full disk does, mid-save. The
 // game logs SQLite's error, keeps the saves made before, plays on, and saves
 // again once there is room.
+#include "../support/count_of.h"
 #include "content/game_scene.h"
 #include "content/level_viewer.h"
 #include "engine/core/context.h"
@@ -18,6 +19,8 @@
 #include <string>
 
 namespace {
+
+using test::count_of;
 
 struct saved {
     int level = -1;
@@ -50,13 +53,6 @@ saved read_back(const std::filesystem::path& file) {
           [&](sqlite3_stmt* st) { s.hash = sqlite3_column_int(st, 0); });
     sqlite3_close(db);
     return s;
-}
-
-std::size_t count_of(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
 }
 
 TEST(FullDiskFault, ASaveThatMeetsAFullDiskIsReportedTheEarlierSaveStaysAndTheGameSavesAgainLater) {

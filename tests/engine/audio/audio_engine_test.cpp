@@ -1,19 +1,11 @@
+#include "../../support/count_of.h"
 #include "audio_fixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace engine;
 
-namespace {
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
-} // namespace
+using test::count_of;
 
 TEST(AudioEngine, HeadlessAndDisabledRunsPickTheSilentBackendAndSayWhy) {
     struct row {

@@ -1,3 +1,4 @@
+#include "../../support/count_of.h"
 #include "engine/render/font.h"
 
 #include <filesystem>
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 namespace {
+
+using test::count_of;
 
 namespace fs = std::filesystem;
 
@@ -62,13 +65,6 @@ struct font_places : testing::Test {
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 };
-
-std::size_t count_of(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 using FontFallback = font_places;
 

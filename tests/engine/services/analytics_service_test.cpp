@@ -1,3 +1,4 @@
+#include "../../support/count_of.h"
 #include "engine/core/context.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/services/analytics_service.h"
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using test::count_of;
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -42,13 +45,6 @@ std::vector<std::string> read_lines(const fs::path& path) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
 }
 
 const system_clock::time_point may_day = sys_days{2024y / May / 1} + 12h + 34min + 56s + 789ms;

@@ -65,14 +65,8 @@ bool ready(const game::G* g) {
 
 goal_zone claim_zone(glm::vec2 target) {
     // The claim needs the root 0.85 above the target and within 2.5 of it;
-    // the claw then needs a moment, and lets go beyond 3 or below 0.75. It
-    // closes once it gets within 0.75 of the target, and it reaches out the
-    // less the farther the target is: from the box's upper corners it falls
-    // short, and a boat stopped there waits for nothing.
-    goal_zone z{target + glm::vec2(-0.9f, 1.0f), target + glm::vec2(0.9f, 1.7f)};
-    z.disc = target;
-    z.radius = 1.55f;
-    return z;
+    // the claw then needs a moment, and lets go beyond 3 or below 0.75.
+    return {target + glm::vec2(-0.9f, 1.0f), target + glm::vec2(0.9f, 1.7f)};
 }
 
 goal_zone delivery_zone(glm::vec2 machine) {

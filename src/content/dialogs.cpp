@@ -24,7 +24,6 @@ namespace {
 // The store page the rating prompt sends a player to.
 constexpr const char* store_link = "https://play.google.com/store/apps/details?id=com.whiskerdeep.game";
 
-constexpr engine::color soft_shadow{0.0f, 0.03f, 0.08f, 0.45f};
 constexpr engine::color backdrop{0.01f, 0.04f, 0.09f, 0.62f};
 constexpr engine::color card_blue{0.07f, 0.21f, 0.33f, 1.0f};
 constexpr engine::color cross_red{0.86f, 0.34f, 0.31f, 1.0f};
@@ -33,16 +32,6 @@ constexpr engine::color tick_green{0.27f, 0.72f, 0.45f, 1.0f};
 // takes an advertisement.
 constexpr engine::color offer_coin{0.86f, 0.6f, 0.14f, 1.0f};
 constexpr engine::color offer_ad{0.45f, 0.3f, 0.78f, 1.0f};
-
-engine::ui_image& rounded(engine::scene_object& o, engine::color c, float radius) {
-    auto& image = o.add_component<engine::ui_image>();
-    image.color = c;
-    image.corner_radius = radius;
-    image.shadow_color = soft_shadow;
-    image.shadow_softness = 18;
-    image.shadow_offset = {0, -8};
-    return image;
-}
 
 // A big rounded icon button; its glyph text is returned.
 engine::ui_text& icon_button(engine::scene& s, engine::transform& parent, const char* name, glm::vec2 pos,

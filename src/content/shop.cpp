@@ -26,7 +26,7 @@
 namespace content {
 namespace {
 
-constexpr engine::color soft_shadow{0.0f, 0.04f, 0.1f, 0.45f};
+constexpr engine::color shop_shadow{0.0f, 0.04f, 0.1f, 0.45f};
 constexpr glm::vec2 slot_size{200, 240};
 constexpr float row_height = 250;
 
@@ -35,7 +35,7 @@ engine::ui_image& image(engine::scene_object& o, engine::color c, float radius, 
     im.color = c;
     im.corner_radius = radius;
     if (shadow) {
-        im.shadow_color = soft_shadow;
+        im.shadow_color = shop_shadow;
         im.shadow_softness = 10;
         im.shadow_offset = {0, -6};
     }

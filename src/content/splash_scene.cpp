@@ -33,7 +33,6 @@ namespace content {
 namespace {
 
 constexpr engine::color deep_water{0.02f, 0.06f, 0.12f, 1.0f};
-constexpr engine::color soft_shadow{0.0f, 0.03f, 0.08f, 0.45f};
 constexpr engine::color card_blue{0.07f, 0.21f, 0.33f, 0.97f};
 constexpr engine::color tick_green{0.27f, 0.72f, 0.45f, 1.0f};
 constexpr engine::color title_cream{1.0f, 0.95f, 0.82f, 1.0f};
@@ -168,16 +167,6 @@ void build_reef(engine::scene& s) {
     f.start_size = {0.7f, 1.0f};
     f.emission_rate = 0.7f;
     f.set_random_seed(0xf15);
-}
-
-engine::ui_image& rounded(engine::scene_object& o, engine::color c, float radius) {
-    auto& image = o.add_component<engine::ui_image>();
-    image.color = c;
-    image.corner_radius = radius;
-    image.shadow_color = soft_shadow;
-    image.shadow_softness = 18;
-    image.shadow_offset = {0, -8};
-    return image;
 }
 
 // The game's name in the water behind the boat, which swims in front of it

@@ -2,6 +2,7 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_image.h"
 #include "engine/ui/ui_text.h"
 
 namespace content {
@@ -20,6 +21,16 @@ engine::rect_transform& stretch(engine::scene_object& o, glm::vec2 anchor_min, g
     rt.anchored_position = pos;
     rt.size_delta = size_delta;
     return rt;
+}
+
+engine::ui_image& rounded(engine::scene_object& o, engine::color c, float radius) {
+    auto& image = o.add_component<engine::ui_image>();
+    image.color = c;
+    image.corner_radius = radius;
+    image.shadow_color = soft_shadow;
+    image.shadow_softness = 18;
+    image.shadow_offset = {0, -8};
+    return image;
 }
 
 engine::rect_transform& fill(engine::scene_object& o) {

@@ -9,6 +9,7 @@
 namespace engine {
 class rect_transform;
 class scene_object;
+class ui_image;
 class ui_text;
 } // namespace engine
 
@@ -16,6 +17,12 @@ namespace content {
 
 // The interface's text colour: near-white on the water.
 inline constexpr engine::color near_white{0.97f, 0.98f, 1.0f, 1.0f};
+
+// The shadow under the rounded panels and buttons.
+inline constexpr engine::color soft_shadow{0.0f, 0.03f, 0.08f, 0.45f};
+
+// A rounded panel of colour c with the soft shadow under it.
+engine::ui_image& rounded(engine::scene_object& o, engine::color c, float radius);
 
 // A rectangle of `size` at one anchor point of its parent.
 engine::rect_transform& place(engine::scene_object& o, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 pos,

@@ -33,26 +33,18 @@
 
 namespace {
 
-struct image {
-    std::vector<std::uint8_t> rgba; // top row first
-    int w = 0, h = 0;
-    glm::ivec3 at(int x, int y_from_bottom) const {
-        const std::size_t i = (static_cast<std::size_t>(h - 1 - y_from_bottom) * static_cast<std::size_t>(w) +
-                               static_cast<std::size_t>(x)) *
-                              4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2]};
-    }
-    // How many pixels of a box (from the bottom left) differ clearly from `other`.
-    int changed(const image& other, glm::ivec2 from, glm::ivec2 to) const {
-        int n = 0;
-        for (int y = from.y; y < to.y; ++y)
-            for (int x = from.x; x < to.x; ++x) {
-                const glm::ivec3 d = at(x, y) - other.at(x, y);
-                if (std::abs(d.x) + std::abs(d.y) + std::abs(d.z) > 60) ++n;
-            }
-        return n;
-    }
-};
+using image = test::frame_image;
+
+// How many pixels of a box (from the bottom left) differ clearly between two frames.
+int changed(const image& a, const image& b, glm::ivec2 from, glm::ivec2 to) {
+    int n = 0;
+    for (int y = from.y; y < to.y; ++y)
+        for (int x = from.x; x < to.x; ++x) {
+            const glm::ivec3 d = a.at(x, y) - b.at(x, y);
+            if (std::abs(d.x) + std::abs(d.y) + std::abs(d.z) > 60) ++n;
+        }
+    return n;
+}
 
 class bonus_look_gl : public testing::Test {
 protected:
@@ -75,19 +67,7 @@ protected:
             ctx.run_frame(1.0 / 60);
     }
 
-    image frame(std::string_view shot) {
-        ctx.run_frame(1.0 / 60);
-        gfx->render(ctx.current_scene());
-        image img;
-        EXPECT_TRUE(gfx->read_pixels(img.rgba, img.w, img.h));
-        if (const char* dir = std::getenv("WD_BONUS_SHOTS")) {
-            std::string error;
-            EXPECT_TRUE(engine::write_png(std::string(dir) + "/" + std::string(shot) + ".png",
-                                          img.rgba.data(), img.w, img.h, error))
-                << error;
-        }
-        return img;
-    }
+    image frame(std::string_view shot) { return test::draw_frame(ctx, *gfx, "WD_BONUS_SHOTS", shot); }
 
     game::bonus_parcel* parcel() {
         game::G& g = *game::G::AME;
@@ -164,7 +144,7 @@ void bonus_look_gl::look(const char* gift_name, const char* prefix) {
     EXPECT_GT(accept.y, accept.x + 40) << "the accept button is teal";
     EXPECT_LT(std::abs(decline.x - decline.z), 90) << "the decline button is slate";
     // The gift on its cat fills a good part of the middle of the screen.
-    const int shown = gift.changed(waiting, {120, 300}, {420, 760});
+    const int shown = changed(gift, waiting, {120, 300}, {420, 760});
     EXPECT_GT(shown, 300 * 460 / 8) << "the gift display is big enough to read";
     (void)banner;
 }

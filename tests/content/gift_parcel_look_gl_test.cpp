@@ -33,14 +33,7 @@
 
 namespace {
 
-struct image {
-    std::vector<std::uint8_t> rgba; // top row first
-    int w = 0, h = 0;
-    glm::ivec3 at(std::size_t pixel) const {
-        return {rgba[pixel * 4], rgba[pixel * 4 + 1], rgba[pixel * 4 + 2]};
-    }
-    std::size_t pixels() const { return static_cast<std::size_t>(w) * static_cast<std::size_t>(h); }
-};
+using image = test::frame_image;
 
 // Pixels that differ clearly between two frames of the same size.
 std::size_t changed(const image& a, const image& b) {
@@ -85,20 +78,7 @@ protected:
             ctx.run_frame(1.0 / 60);
     }
 
-    image frame(std::string_view shot = {}) {
-        ctx.run_frame(1.0 / 60);
-        gfx->render(ctx.current_scene());
-        image img;
-        EXPECT_TRUE(gfx->read_pixels(img.rgba, img.w, img.h));
-        const char* dir = std::getenv("WD_SHOT_DIR");
-        if (dir && !shot.empty()) {
-            std::string error;
-            EXPECT_TRUE(engine::write_png(std::string(dir) + "/" + std::string(shot) + ".png",
-                                          img.rgba.data(), img.w, img.h, error))
-                << error;
-        }
-        return img;
-    }
+    image frame(std::string_view shot = {}) { return test::draw_frame(ctx, *gfx, "WD_SHOT_DIR", shot); }
 
     // Level 2 again, with its door open, and the boat through it into the
     // parcel's part: the box is opening when this returns.

@@ -18,6 +18,7 @@
 #include "game/core/G.h"
 #include "game/world/npc_eye.h"
 #include "support/gl_child.h"
+#include "support/gl_window.h"
 #include "support/leak_check_pause.h"
 
 #include <SDL.h>
@@ -34,16 +35,7 @@ namespace {
 
 namespace models = content::models;
 
-struct image {
-    std::vector<std::uint8_t> rgba; // top row first
-    int w = 0, h = 0;
-    glm::ivec3 at(int x, int y_from_bottom) const {
-        const std::size_t i = (static_cast<std::size_t>(h - 1 - y_from_bottom) * static_cast<std::size_t>(w) +
-                               static_cast<std::size_t>(x)) *
-                              4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2]};
-    }
-};
+using image = test::frame_image;
 
 struct vessel_pieces {
     engine::transform* root = nullptr;
@@ -96,17 +88,8 @@ protected:
     engine::renderer* gfx = nullptr;
 
     bool open(int width, int height) {
-        if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        window = std::make_unique<engine::sdl_window>(ctx);
-        std::string error;
-        if (!window->open("vessel look", width, height, false, error)) return false;
-        ctx.screen.width = width;
-        ctx.screen.height = height;
-        ctx.headless = false;
-        ctx.audio_disabled = true;
-        gfx = &ctx.set_service(std::make_unique<engine::renderer>(ctx));
-        EXPECT_TRUE(gfx->ok()) << gfx->error();
-        window->set_renderer(gfx);
+        gfx = test::open_gl_window(ctx, window, "vessel look", width, height);
+        if (!gfx) return false;
         content::register_scenes(ctx);
         content::register_level_viewer(ctx, 3, false);
         EXPECT_TRUE(ctx.load_scene("level_viewer"));
@@ -115,19 +98,7 @@ protected:
         return game::G::AME.get() && game::G::AME->cam;
     }
 
-    image frame(std::string_view shot) {
-        ctx.run_frame(1.0 / 60);
-        gfx->render(ctx.current_scene());
-        image img;
-        EXPECT_TRUE(gfx->read_pixels(img.rgba, img.w, img.h));
-        if (const char* dir = std::getenv("WD_VESSEL_SHOTS")) {
-            std::string error;
-            EXPECT_TRUE(engine::write_png(std::string(dir) + "/" + std::string(shot) + ".png",
-                                          img.rgba.data(), img.w, img.h, error))
-                << error;
-        }
-        return img;
-    }
+    image frame(std::string_view shot) { return test::draw_frame(ctx, *gfx, "WD_VESSEL_SHOTS", shot); }
 
     glm::ivec2 pixel_of(glm::vec3 world) const {
         const glm::vec3 p = game::G::AME->cam->world_to_screen_point(world);

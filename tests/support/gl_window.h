@@ -9,10 +9,14 @@
 #include "engine/render/renderer.h"
 
 #include <SDL.h>
+#include <cstdint>
 #include <cstdlib>
+#include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace test {
 
@@ -30,6 +34,39 @@ inline engine::renderer* open_gl_window(engine::context& ctx, std::unique_ptr<en
     EXPECT_TRUE(gfx->ok()) << gfx->error();
     window->set_renderer(gfx);
     return gfx;
+}
+
+// A frame read back from the window.
+struct frame_image {
+    std::vector<std::uint8_t> rgba; // top row first
+    int w = 0, h = 0;
+    glm::ivec3 at(int x, int y_from_bottom) const {
+        return at((static_cast<std::size_t>(h - 1 - y_from_bottom) * static_cast<std::size_t>(w) +
+                   static_cast<std::size_t>(x)));
+    }
+    glm::ivec3 at(std::size_t pixel) const {
+        return {rgba[pixel * 4], rgba[pixel * 4 + 1], rgba[pixel * 4 + 2]};
+    }
+    std::size_t pixels() const { return static_cast<std::size_t>(w) * static_cast<std::size_t>(h); }
+};
+
+// Runs one frame, draws it and reads it back. When the environment variable
+// `shots_env` names a folder and the shot has a name, the frame is kept
+// there as NAME.png, for looking at.
+inline frame_image draw_frame(engine::context& ctx, engine::renderer& gfx, const char* shots_env,
+                              std::string_view shot) {
+    ctx.run_frame(1.0 / 60);
+    gfx.render(ctx.current_scene());
+    frame_image img;
+    EXPECT_TRUE(gfx.read_pixels(img.rgba, img.w, img.h));
+    const char* dir = std::getenv(shots_env);
+    if (dir && !shot.empty()) {
+        std::string error;
+        EXPECT_TRUE(engine::write_png(std::string(dir) + "/" + std::string(shot) + ".png", img.rgba.data(),
+                                      img.w, img.h, error))
+            << error;
+    }
+    return img;
 }
 
 } // namespace test

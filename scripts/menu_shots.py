@@ -8,11 +8,10 @@ usage: scripts/menu_shots.py OUT_DIR GAME_BINARY   (DISPLAY must be set, or
 SDL_VIDEODRIVER=offscreen)"""
 
 import os
-import subprocess
 import sys
 import tempfile
 
-from shot_store import progress_rows, shrink_png, write_store
+from shot_store import progress_rows, take_shot, write_store
 
 
 # The corner button's centre in a 540 x 960 window (pixels from the bottom left).
@@ -46,12 +45,8 @@ def main():
                     "--data-dir", data, "--screenshot", shot]
             if script:
                 args += ["--input", script]
-            subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, timeout=300)
-            if not os.path.exists(shot) or os.path.getsize(shot) == 0:
-                print("menu_shots: " + name + " was not written", file=sys.stderr)
+            if not take_shot(args, shot, env, "menu_shots"):
                 return 1
-            shrink_png(shot)
-            print(shot)
     return 0
 
 

@@ -6,6 +6,7 @@ import os
 import shutil
 import sqlite3
 import subprocess
+import sys
 
 INT, TEXT = 1, 3  # the store's kinds
 
@@ -35,3 +36,15 @@ def shrink_png(path):
     if shutil.which("convert"):
         subprocess.run(["convert", path, "-strip", "-define", "png:compression-level=9", "-define",
                         "png:compression-filter=5", path], check=False)
+
+
+def take_shot(args, shot, env, who):
+    """Runs the game with args (which write `shot`); True when the picture was
+    written, which is then made smaller and named on stdout."""
+    subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, timeout=300)
+    if not os.path.exists(shot) or os.path.getsize(shot) == 0:
+        print(f"{who}: {os.path.basename(shot)[:-4]} was not written", file=sys.stderr)
+        return False
+    shrink_png(shot)
+    print(shot)
+    return True

@@ -8,11 +8,10 @@ usage: scripts/splash_shots.py OUT_DIR GAME_BINARY [SEED]   (DISPLAY must be
 set, or SDL_VIDEODRIVER=offscreen)"""
 
 import os
-import subprocess
 import sys
 import tempfile
 
-from shot_store import INT, shrink_png, write_store
+from shot_store import INT, take_shot, write_store
 
 
 # name | stored entries | frames (the title is whole at 1.5 s; without a
@@ -43,12 +42,8 @@ def main():
             shot = os.path.join(out, name + ".png")
             args = [game, "--window", "540x960", "--no-audio", "--frames", str(frames), "--frame-times", times,
                     "--seed", seed, "--data-dir", data, "--screenshot", shot]
-            subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, timeout=300)
-            if not os.path.exists(shot) or os.path.getsize(shot) == 0:
-                print("splash_shots: " + name + " was not written", file=sys.stderr)
+            if not take_shot(args, shot, env, "splash_shots"):
                 return 1
-            shrink_png(shot)
-            print(shot)
     return 0
 
 

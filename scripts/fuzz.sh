@@ -59,11 +59,9 @@ for t in targets:
     text = open(os.path.join(root, f"run_{t}.log"), errors="replace").read()
     done = re.findall(r"^#(\d+)\s+DONE\s+cov: (\d+) ft: (\d+) corp: (\d+)/(\S+)", text, re.M)
     speed = re.findall(r"stat::average_exec_per_sec:\s+(\d+)", text)
-    found = [f for f in glob.glob(os.path.join(root, "artifacts", f"fuzz_{t}", "*"))
-             if re.match(r"(crash|leak|timeout|oom|slow-unit)-", os.path.basename(f))]
     # This run's finds only: an older one is the last run's news.
-    found = [f for f in found if not os.path.basename(f).startswith("slow-unit-")
-             and os.path.getmtime(f) >= started - 1]
+    found = [f for f in glob.glob(os.path.join(root, "artifacts", f"fuzz_{t}", "*"))
+             if re.match(r"(crash|leak|timeout|oom)-", os.path.basename(f)) and os.path.getmtime(f) >= started - 1]
     bad += len(found) + (0 if done else 1)
     if done:
         runs, cov, ft, corp, size = done[-1]

@@ -34,26 +34,29 @@
 
 namespace {
 
-const std::filesystem::path& private_folder() {
-    static const std::filesystem::path dir = [] {
+// One static owns the folder and removes it at exit; a separate remover
+// would be destroyed after the path it reads and leave the folder behind.
+struct private_dir {
+    std::filesystem::path path;
+    private_dir() {
         const char* shm = "/dev/shm";
         std::error_code ec;
         std::filesystem::path base = std::filesystem::is_directory(shm, ec)
                                          ? std::filesystem::path(shm)
                                          : std::filesystem::temp_directory_path();
-        std::filesystem::path d = base / ("wd_fuzz_command_line_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
-
-struct remove_folder {
-    ~remove_folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(private_folder(), ec);
+        path = base / ("wd_fuzz_command_line_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
     }
-} cleanup;
+    ~private_dir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+const std::filesystem::path& private_folder() {
+    static const private_dir dir;
+    return dir.path;
+}
 
 struct parsed {
     std::string error;

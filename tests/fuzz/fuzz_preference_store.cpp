@@ -23,22 +23,26 @@ namespace {
 namespace fs = std::filesystem;
 using engine::preference_store;
 
-const fs::path& folder() {
-    static const fs::path dir = [] {
+// One static owns the folder and removes it at exit; a separate remover
+// would be destroyed after the path it reads and leave the folder behind.
+struct private_dir {
+    fs::path path;
+    private_dir() {
         std::error_code ec;
         const fs::path base =
             fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        return base / ("wd_fuzz_prefs_" + std::to_string(::getpid()));
-    }();
-    return dir;
-}
-
-struct remove_folder {
-    ~remove_folder() {
-        std::error_code ec;
-        fs::remove_all(folder(), ec);
+        path = base / ("wd_fuzz_prefs_" + std::to_string(::getpid()));
     }
-} cleanup;
+    ~private_dir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+const fs::path& folder() {
+    static const private_dir dir;
+    return dir.path;
+}
 
 void write_file(const fs::path& p, std::string_view bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);

@@ -5,6 +5,7 @@
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/prefs/preference_store.h"
@@ -52,7 +53,40 @@ struct vessel_scene : ::testing::Test {
         s.p = {rb.position().x, rb.position().y};
         s.v = {rb.velocity().x, rb.velocity().y};
         s.gravity = rb.use_gravity();
+        s.turn = ap::turn_of(glm::radians(rb.rotation()));
+        s.spin = rb.angular_velocity();
         return s;
+    }
+
+    ap::boat_rules rules_of(const game::cat_controller& cat) const {
+        ap::boat_rules rules;
+        const engine::rigid_body& rb = *cat.RB;
+        rules.gravity = game::G::AME->owner_scene().system<engine::physics_world>().gravity();
+        rules.drag = rb.drag();
+        rules.border = cat.border_pos;
+        rules.control_side = cat.control_side;
+        rules.dt = ctx.time.fixed_delta_time;
+        rules.center_of_mass = rb.local_center_of_mass();
+        rules.max_spin = rb.max_angular_velocity();
+        rules.angular_drag = rb.angular_drag();
+        return rules;
+    }
+
+    // Flies the real boat and the model side by side through the taps; the
+    // farthest the model's root got from the real one.
+    float fly_beside(const ap::boat_rules& rules, int steps) {
+        const engine::rigid_body& rb = *game::G::AME->catS->RB;
+        ap::boat_state model = seen(rb);
+        float worst = 0;
+        for (int step = 0; step < steps; ++step) {
+            const std::int64_t frame = ctx.time.frame_count + 1;
+            ctx.run_frame(1.0 / 60.0);
+            ap::step(model, rules);
+            for (const auto& [f, k] : tap.at)
+                if (f == frame) ap::push(model, rules, k == engine::key::left ? 1.0f : -1.0f);
+            worst = std::max(worst, glm::length(seen(rb).p - model.p));
+        }
+        return worst;
     }
 };
 
@@ -99,6 +133,35 @@ TEST_F(vessel_scene, TheModelFollowsTheBoatStepForStepAfterAPush) {
     }
     EXPECT_GT(model.p.y, seen(rb).p.y - 1e-4f);
     EXPECT_GT(rb.position().y, 2.5f); // it rose
+}
+
+// A held cargo weighs on its stand-in collider under the root, so the body
+// turns about a point below the root while the vessel rights it about the
+// root: every push's spin carries the root sideways, a third of a unit over
+// a second. The model that knows the centre of mass keeps with the boat.
+TEST_F(vessel_scene, WithACargoHeldTheModelFollowsTheLeaningBoat) {
+    game::G* g = game::G::AME.get();
+    ASSERT_TRUE(g && g->catS && g->catS->RB && g->catS->CARGO_COL);
+    game::cat_controller& cat = *g->catS;
+    cat.CARGO_COL->set_enabled(true);
+    ctx.run_frame(1.0 / 60.0);
+    const ap::boat_rules rules = rules_of(cat);
+    ASSERT_LT(rules.center_of_mass.y, -0.05f) << "the cargo's collider does not weigh";
+
+    const std::int64_t first = ctx.time.frame_count + 1;
+    tap.at = {{first, engine::key::left}, {first + 45, engine::key::right}, {first + 90, engine::key::left}};
+    EXPECT_LT(fly_beside(rules, 150), 1e-4f);
+}
+
+TEST_F(vessel_scene, WithACargoHeldAModelThatLeavesTheLeanOutDrifts) {
+    game::cat_controller& cat = *game::G::AME->catS;
+    cat.CARGO_COL->set_enabled(true);
+    ctx.run_frame(1.0 / 60.0);
+    ap::boat_rules rules = rules_of(cat);
+    rules.center_of_mass = {0.0f, 0.0f};
+    const std::int64_t first = ctx.time.frame_count + 1;
+    tap.at = {{first, engine::key::left}, {first + 45, engine::key::right}, {first + 90, engine::key::left}};
+    EXPECT_GT(fly_beside(rules, 150), 0.1f);
 }
 
 } // namespace

@@ -40,6 +40,11 @@ float part_height(const game::world_part& p) {
 
 // Four seconds without getting closer.
 constexpr std::int64_t stuck_frames = 240;
+// Two, and the bot searches for a route; it flies by routes for fifteen
+// seconds at most, then by its planner for as long.
+constexpr std::int64_t route_wait = 120;
+constexpr std::int64_t route_mode_frames = 900;
+constexpr float route_slack = 0.3f;
 
 // The title screen, where there is no registry: whether the run is on it,
 // and whether its consent notice waits for an answer.
@@ -286,6 +291,11 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
     s.p = xy(rb.position());
     s.v = xy(rb.velocity());
     s.gravity = rb.use_gravity();
+    s.turn = turn_of(glm::radians(rb.rotation()));
+    s.spin = rb.angular_velocity();
+    rules_.center_of_mass = rb.local_center_of_mass();
+    rules_.max_spin = rb.max_angular_velocity();
+    rules_.angular_drag = rb.angular_drag();
     if (auto* physics = g.owner_scene().find_system<engine::physics_world>())
         rules_.gravity = physics->gravity();
     rules_.drag = rb.drag();
@@ -320,6 +330,7 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
     // flies a level lost before, its way in leaves the garbage room as well.
     // Not before: the hull's way is the quicker one wherever nothing catches.
     if (goal_ != before) cargo_room_ = false;
+    if (moved) route_mode_ = on_route_ = false;
     const bool room =
         holding && goal_ == goal_kind::deliver && (level_losses_ >= 1 || frame - stuck_since_ > stuck_frames);
     if (room && !cargo_room_) {
@@ -379,6 +390,39 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
             ps.decision_steps = 3;
             ps.depth = 2 * ps.depth;
         }
+    }
+    // Stalled, the bot searches the boat's whole motion for a way in and
+    // flies it, searching again at each decision from where the boat is.
+    if (!route_mode_ && frame - stuck_since_ > route_wait && frame >= route_banned_until_) {
+        route_mode_ = true;
+        route_mode_since_ = frame;
+    }
+    if (route_mode_ && frame - route_mode_since_ > route_mode_frames) {
+        route_mode_ = false;
+        route_banned_until_ = frame + route_mode_frames;
+    }
+    if (route_mode_) {
+        const std::int64_t offset = frame - route_frame_;
+        // The route is kept while the boat keeps near it: against a wall
+        // the real boat bounces and rubs where the model only slides.
+        boat_state expected;
+        if (on_route_ && offset < route_.frames() &&
+            (!route_.expects(static_cast<int>(offset), expected) ||
+             (glm::length(expected.p - s.p) < route_slack &&
+              glm::length(expected.v - s.v) < 4 * route_slack)))
+            return route_.move_at(static_cast<int>(offset));
+        route_settings rs;
+        rs.boat_radius = hull_radius_;
+        rs.cargo = holding;
+        rs.cargo_offset = cargo_offset_;
+        rs.cargo_radius = cargo_radius_;
+        on_route_ = route_.find(s, rules_, *map_, *nav_, zone, rs);
+        if (on_route_) {
+            route_frame_ = frame;
+            return route_.move_at(0);
+        }
+        route_mode_ = false;
+        route_banned_until_ = frame + 60;
     }
     const plan_result plan = planner_.choose(s, rules_, *map_, *nav_, zone, ps);
     // Only where the boat stalled, or in a pocket with no safe way out: a

@@ -4,6 +4,7 @@
 #include "content/autopilot/course_map.h"
 #include "content/autopilot/course_reader.h"
 #include "content/autopilot/planner.h"
+#include "content/autopilot/route_finder.h"
 #include "content/autopilot/run_report.h"
 #include "engine/app/app.h"
 
@@ -110,6 +111,13 @@ private:
     std::unique_ptr<nav_field> nav_;
     course_reader reader_;
     planner planner_;
+    // A stalled bot's way out, searched over the boat's whole motion.
+    route_finder route_;
+    bool route_mode_ = false;
+    bool on_route_ = false;
+    std::int64_t route_mode_since_ = 0;
+    std::int64_t route_banned_until_ = 0;
+    std::int64_t route_frame_ = 0;
 
     // Books.
     bool started_ = false;

@@ -17,21 +17,39 @@ struct boat_rules {
     float push_blend = 0.75f;           // how much of the motion a push replaces
     glm::vec2 push_target{3.75f, 7.5f}; // for a push toward +x
     float control_side = -1;            // the vessel's sign on every push side
+    // The spin. It only moves the boat when the mass sits off the root (a
+    // held cargo weighs on the colliders' centre): the body turns about the
+    // centre of mass, while the vessel rights it about the root.
+    glm::vec2 center_of_mass{0.0f}; // in the boat's own frame
+    float push_spin = 45;           // rad/s a push spins toward, times -side
+    float max_spin = 8;             // the body's limit
+    float spin_ease = 1;            // rate at which the vessel slows the spin
+    float upright_ease = 10;        // rate at which it turns the boat upright
+    float angular_drag = 0.05f;
 };
 
 // What the planner knows of the boat between two fixed steps.
 struct boat_state {
-    glm::vec2 p{0.0f};
-    glm::vec2 v{0.0f};
+    glm::vec2 p{0.0f}; // the root
+    glm::vec2 v{0.0f}; // the centre of mass's velocity, as the body reports it
+    // The lean as half-angle cosine and sine (a turn about z as a unit
+    // quaternion): the steps turn and right it without trigonometry.
+    glm::vec2 turn{1.0f, 0.0f};
+    float spin = 0;       // rad/s, counter-clockwise
     bool gravity = false; // off until the level's first push
 };
+
+// The half-angle pair of a lean of `radians`.
+glm::vec2 turn_of(float radians);
+float angle_of(glm::vec2 turn);
 
 // A push as the vessel's `add_force(side)` makes it: the Left key is side +1,
 // which goes toward -x with the default `control_side`.
 void push(boat_state& s, const boat_rules& r, float side);
 
-// One fixed step: the vessel's physics tick (borders, then the speed limits)
-// followed by the physics world's own integration of gravity and drag.
+// One fixed step: the vessel's physics tick (borders, righting the boat,
+// then the speed limits) followed by the physics world's own integration of
+// gravity, drag and the move.
 void step(boat_state& s, const boat_rules& r);
 
 } // namespace content::autopilot

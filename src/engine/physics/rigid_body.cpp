@@ -111,6 +111,12 @@ vec3 rigid_body::position() const {
     return {p.x, p.y, z};
 }
 
+vec2 rigid_body::local_center_of_mass() const {
+    if (!body_) return vec2{0.0f};
+    const b2Vec2 c = body_->GetLocalCenter();
+    return {c.x, c.y};
+}
+
 void rigid_body::set_position(vec3 p) {
     if (refused(*this, "position", {p.x, p.y, p.z})) return;
     take_pending_move();

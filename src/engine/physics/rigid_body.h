@@ -55,6 +55,9 @@ public:
     // short way, so its own unwrapped angle does not jump by whole turns.
     quat orientation() const;
     void set_rotation(quat q);
+    // Where the mass sits in the body's own frame, spread over its colliders
+    // by area: the body turns about it, and `velocity` is its velocity.
+    vec2 local_center_of_mass() const;
     vec3 velocity() const; // z = 0
     void set_velocity(vec3 v);
     float angular_velocity() const; // rad/s, counter-clockwise

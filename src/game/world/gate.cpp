@@ -199,8 +199,11 @@ void gate::update_coin_progress() {
     if (coin_progressTWIK) coin_progressTWIK->set_phase(0.7f);
     coin_progress->font_size = label_size;
     // Written into the label's own buffer: a rebuilt part shows its goal
-    // without allocating once the label has held a goal before.
+    // without allocating once the label has held a goal before. Room for
+    // the longest count from the first goal on, so a count that grows a
+    // digit in play does not allocate either.
     std::string& text = coin_progress->text;
+    text.reserve(64);
     text.clear();
     if (goal > 0) {
         append_int(text, have);

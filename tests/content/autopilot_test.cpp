@@ -5,6 +5,7 @@
 #include "content/autopilot/course_map.h"
 #include "content/autopilot/course_reader.h"
 #include "content/autopilot/planner.h"
+#include "content/autopilot/route_finder.h"
 #include "content/autopilot/run_report.h"
 #include "content/game_scene.h"
 #include "content/level_viewer.h"
@@ -335,6 +336,119 @@ TEST_F(planner_fixture, ReachesAClaimZoneOverAPlatform) {
     EXPECT_EQ(hurts, 0);
 }
 
+// ---- the route finder -------------------------------------------------------
+
+// As in the game, a knock on the glass is a new touch of the upper half
+// faster than 2 units a second: sliding along a wall it already touches, or
+// landing on the hull, does no harm.
+TEST(AutopilotRouteFinder, OnlyANewFastTouchOfTheDomeHurts) {
+    auto map = std::make_unique<ap::course_map>();
+    map->reset(-3.0f, 20.0f);
+    map->add(box({1.0f, -3.0f}, {3.0f, 17.0f})); // a wall at x = 1
+    map->add(box({-3.0f, -3.0f}, {3.0f, 0.0f})); // the floor at y = 0
+    ap::boat_rules rules;
+    ap::route_settings rs;
+    struct row {
+        const char* what;
+        glm::vec2 p, v;
+        bool touching;
+        bool hurts;
+    };
+    const row rows[] = {
+        {"into the wall fast", {0.45f, 8.0f}, {3.0f, 0.0f}, false, true},
+        {"into the wall slowly", {0.45f, 8.0f}, {1.5f, 0.0f}, false, false},
+        {"sliding down the wall it touches", {0.49f, 8.0f}, {0.5f, -2.5f}, true, false},
+        {"onto the floor fast", {-1.0f, 0.55f}, {0.0f, -3.0f}, false, false},
+    };
+    for (const row& r : rows) {
+        ap::boat_state s;
+        s.p = r.p;
+        s.v = r.v;
+        s.gravity = true;
+        bool touching = r.touching;
+        ap::route_finder::step_result out;
+        for (int k = 0; k < 3 && !out.hurt; ++k)
+            out = ap::route_finder::fly_step(s, touching, rules, *map, rs);
+        EXPECT_EQ(out.hurt, r.hurts) << r.what;
+        // Whatever it touched, the boat was held out of it.
+        if (!out.hurt) {
+            EXPECT_GE(map->distance(s.p), rs.boat_radius - 1e-3f) << r.what;
+        }
+    }
+}
+
+struct route_fixture : ::testing::Test {
+    std::unique_ptr<ap::course_map> map = std::make_unique<ap::course_map>();
+    std::unique_ptr<ap::nav_field> nav = std::make_unique<ap::nav_field>();
+    std::unique_ptr<ap::route_finder> finder = std::make_unique<ap::route_finder>();
+    ap::boat_rules rules;
+    ap::route_settings rs;
+
+    // Flies the route's moves from `s` the way the game runs a frame (the
+    // fixed step, then the frame's push); the frames it took to get into the
+    // zone, or -1. Counts the knocks, and the decisions where the boat was
+    // not where the route expects it.
+    int replay(ap::boat_state s, const ap::goal_zone& zone, int& hurts, int& off_route) const {
+        hurts = off_route = 0;
+        bool touching = false;
+        for (int f = 0; f < finder->frames(); ++f) {
+            ap::boat_state expected;
+            if (finder->expects(f, expected) && glm::length(expected.p - s.p) > 1e-4f) ++off_route;
+            const ap::route_finder::step_result r = ap::route_finder::fly_step(s, touching, rules, *map, rs);
+            if (r.hurt) ++hurts;
+            const ap::move m = finder->move_at(f);
+            if (m != ap::move::none) ap::push(s, rules, ap::push_side(m));
+            if (zone.contains(s.p)) return f;
+        }
+        return -1;
+    }
+};
+
+// A machine in a pocket under an overhang by the border: the way in is down
+// past the ledge's end and then up and sideways under it, which no few
+// seconds of pushes ahead show.
+TEST_F(route_fixture, FindsTheWayIntoAPocketUnderALedge) {
+    map->reset(-3.0f, 30.0f);
+    map->add(box({-3.0f, -3.0f}, {3.0f, -0.5f})); // the floor
+    map->add(box({0.4f, 3.0f}, {3.0f, 3.6f}));    // the ledge from the right
+    const glm::vec2 machine{1.6f, -0.5f};
+    map->add(box(machine + glm::vec2(-0.6f, 0.0f), machine + glm::vec2(0.6f, 0.8f)));
+    rs.cargo = true;
+    const ap::goal_zone zone = ap::delivery_zone(machine);
+    ap::nav_field::costs costs;
+    costs.border = rules.border;
+    nav->solve(*map, zone, -3.0f, 26.0f, costs);
+    ap::boat_state s;
+    s.p = {1.5f, 4.3f}; // on the ledge, over the machine
+    s.gravity = true;
+    ASSERT_TRUE(finder->find(s, rules, *map, *nav, zone, rs));
+    int hurts = 0, off_route = 0;
+    const int frames = replay(s, zone, hurts, off_route);
+    EXPECT_GE(frames, 0) << "the route does not get there";
+    EXPECT_EQ(hurts, 0);
+    EXPECT_EQ(off_route, 0);
+    EXPECT_LE(frames, finder->frames());
+}
+
+TEST_F(route_fixture, AZoneWalledOffIsNoRouteAndTheSearchStopsAtItsBudget) {
+    map->reset(-3.0f, 30.0f);
+    map->add(box({-3.0f, -3.0f}, {3.0f, -0.5f}));
+    const glm::vec2 machine{0.0f, 6.0f};
+    const ap::goal_zone zone = ap::delivery_zone(machine);
+    // A box round the zone, closed on every side.
+    map->add(box({-1.5f, 6.0f}, {1.5f, 6.4f}));
+    map->add(box({-1.5f, 9.0f}, {1.5f, 9.4f}));
+    map->add(box({-1.5f, 6.0f}, {-1.1f, 9.4f}));
+    map->add(box({1.1f, 6.0f}, {1.5f, 9.4f}));
+    nav->solve(*map, zone, -3.0f, 26.0f, ap::nav_field::costs{});
+    ap::boat_state s;
+    s.p = {-2.0f, 0.5f};
+    rs.max_expansions = 5000;
+    EXPECT_FALSE(finder->find(s, rules, *map, *nav, zone, rs));
+    EXPECT_LE(finder->expansions(), 5000);
+    EXPECT_EQ(finder->frames(), 0);
+}
+
 // The doors as the game builds them: a shut one as high as its leaves, an
 // open one's leaves still reaching into the corridor at its sides.
 TEST(AutopilotCourseReader, DoorsAreAsHighAsTheirLeavesAndOpenLeavesStayAtTheSides) {
@@ -453,6 +567,36 @@ TEST(AutopilotDelivery, TheBotGetsTheGarbageIntoAMachineWhoseRoofCatchesIt) {
     EXPECT_EQ(g->PL->cur_lvl, level + 1)
         << "level not cleared in " << frames << " frames, on the way to " << static_cast<int>(bot.goal());
     EXPECT_LE(bot.tally().losses, 2);
+    engine::log_set_min_level(engine::log_level::info);
+}
+
+// A real level whose bottle lies on a shelf by the border: the planner flew
+// to and fro beside it for the level's two minutes. Stalled, the bot now
+// finds a route up onto the shelf.
+TEST(AutopilotDelivery, AStalledBotFindsARouteToGarbageOnAShelf) {
+    engine::log_set_min_level(engine::log_level::warning);
+    engine::context ctx(engine::preference_store::open_in_memory());
+    ctx.headless = true;
+    ctx.audio_disabled = true;
+    constexpr int level = 33;
+    ap::options o;
+    o.play = true;
+    o.start_level = level;
+    ap::autopilot bot(o);
+    bot.begin(ctx);
+    ctx.set_input_source(&bot);
+    content::register_scenes(ctx);
+    ASSERT_TRUE(ctx.load_scene("game"));
+    game::G* g = game::G::AME.get();
+    ASSERT_TRUE(g && g->WORLD && g->PL);
+    int frames = 0;
+    for (; frames < 60 * 45 && g->PL->cur_lvl == level; ++frames) {
+        ctx.run_frame(1.0 / 60);
+        bot.frame_done(ctx, 0.0);
+    }
+    EXPECT_EQ(g->PL->cur_lvl, level + 1)
+        << "level not cleared in " << frames << " frames, on the way to " << static_cast<int>(bot.goal());
+    EXPECT_EQ(bot.tally().losses, 0);
     engine::log_set_min_level(engine::log_level::info);
 }
 

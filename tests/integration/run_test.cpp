@@ -115,8 +115,14 @@ TEST(Run, ALevelPlayedThroughBanksItsCoinsAndSavesThem) {
         ctx.set_input_source(&bot);
         content::register_scenes(ctx);
         ASSERT_TRUE(ctx.load_scene("game"));
-        for (int i = 0; i < content::frames_to_first_level + 1; ++i)
+        // The bot keeps its books as in a run of the game: a level lost
+        // is flown otherwise the next time.
+        const auto frame = [&] {
             ctx.run_frame(1.0 / 60);
+            bot.frame_done(ctx, 0.0);
+        };
+        for (int i = 0; i < content::frames_to_first_level + 1; ++i)
+            frame();
         game::G& g = *game::G::AME;
         ASSERT_EQ(g.PL->cur_lvl, 2);
         game::world_part* level = g.WORLD->parts[0].get();
@@ -124,7 +130,7 @@ TEST(Run, ALevelPlayedThroughBanksItsCoinsAndSavesThem) {
         const int trash_pay = g.PL->coins4trash;
         for (int i = 0; i < 4000 && g.PL->cur_lvl == 2; ++i) {
             const int garbage_before = level->garbage_count, running = g.PL->coins_temp.count;
-            ctx.run_frame(1.0 / 60);
+            frame();
             most_running = std::max(most_running, g.PL->coins_temp.count);
             if (garbage_before >= 1 && level->garbage_count == 0) {
                 coins_before_delivery = running;

@@ -533,71 +533,69 @@ TEST(AutopilotBonusPart, TheBotFliesToTheGiftAndComesBackToItsLevel) {
     engine::log_set_min_level(engine::log_level::info);
 }
 
+// The bot playing one real level from a fresh store, as a run of the game
+// does, for at most `max_frames`.
+struct level_flight {
+    int frames = 0;
+    bool cleared = false;
+    bool carried = false; // it held the garbage at some point
+    int losses = 0;
+    ap::goal_kind goal = ap::goal_kind::none; // where it was going at the end
+};
+
+level_flight fly_level(int level, int max_frames) {
+    engine::log_set_min_level(engine::log_level::warning);
+    level_flight out;
+    {
+        engine::context ctx(engine::preference_store::open_in_memory());
+        ctx.headless = true;
+        ctx.audio_disabled = true;
+        ap::options o;
+        o.play = true;
+        o.start_level = level;
+        ap::autopilot bot(o);
+        bot.begin(ctx);
+        ctx.set_input_source(&bot);
+        content::register_scenes(ctx);
+        if (ctx.load_scene("game")) {
+            game::G* g = game::G::AME.get();
+            for (; g && g->PL && out.frames < max_frames && g->PL->cur_lvl == level; ++out.frames) {
+                ctx.run_frame(1.0 / 60);
+                bot.frame_done(ctx, 0.0);
+                out.carried = out.carried || bot.goal() == ap::goal_kind::deliver;
+            }
+            out.cleared = g && g->PL && g->PL->cur_lvl == level + 1;
+        }
+        out.losses = bot.tally().losses;
+        out.goal = bot.goal();
+    }
+    engine::log_set_min_level(engine::log_level::info);
+    return out;
+}
+
 // A real level whose machine stands where the garbage under the boat catches
 // on the roof's corners: a bot that planned its way for the hull alone
 // hovered beside the machine, the garbage on a corner, until the level's two
 // minutes ran out. Stalled there, it now brings the garbage down onto the
 // roof.
 TEST(AutopilotDelivery, TheBotGetsTheGarbageIntoAMachineWhoseRoofCatchesIt) {
-    engine::log_set_min_level(engine::log_level::warning);
-    engine::context ctx(engine::preference_store::open_in_memory());
-    ctx.headless = true;
-    ctx.audio_disabled = true;
-    constexpr int level = 98;
-    ap::options o;
-    o.play = true;
-    o.start_level = level;
-    ap::autopilot bot(o);
-    bot.begin(ctx);
-    ctx.set_input_source(&bot);
-    content::register_scenes(ctx);
-    ASSERT_TRUE(ctx.load_scene("game"));
-    game::G* g = game::G::AME.get();
-    ASSERT_TRUE(g && g->WORLD && g->PL);
-    bool carried = false;
-    int frames = 0;
     // The old bot gave the level up after two minutes; this one has a
     // minute and a half, a loss or two included.
-    for (; frames < 60 * 90 && g->PL->cur_lvl == level; ++frames) {
-        ctx.run_frame(1.0 / 60);
-        bot.frame_done(ctx, 0.0);
-        carried = carried || bot.goal() == ap::goal_kind::deliver;
-    }
-    EXPECT_TRUE(carried) << "never held the garbage";
-    EXPECT_EQ(g->PL->cur_lvl, level + 1)
-        << "level not cleared in " << frames << " frames, on the way to " << static_cast<int>(bot.goal());
-    EXPECT_LE(bot.tally().losses, 2);
-    engine::log_set_min_level(engine::log_level::info);
+    const level_flight f = fly_level(98, 60 * 90);
+    EXPECT_TRUE(f.carried) << "never held the garbage";
+    EXPECT_TRUE(f.cleared) << "level not cleared in " << f.frames << " frames, on the way to "
+                           << static_cast<int>(f.goal);
+    EXPECT_LE(f.losses, 2);
 }
 
 // A real level whose bottle lies on a shelf by the border: the planner flew
 // to and fro beside it for the level's two minutes. Stalled, the bot now
 // finds a route up onto the shelf.
 TEST(AutopilotDelivery, AStalledBotFindsARouteToGarbageOnAShelf) {
-    engine::log_set_min_level(engine::log_level::warning);
-    engine::context ctx(engine::preference_store::open_in_memory());
-    ctx.headless = true;
-    ctx.audio_disabled = true;
-    constexpr int level = 33;
-    ap::options o;
-    o.play = true;
-    o.start_level = level;
-    ap::autopilot bot(o);
-    bot.begin(ctx);
-    ctx.set_input_source(&bot);
-    content::register_scenes(ctx);
-    ASSERT_TRUE(ctx.load_scene("game"));
-    game::G* g = game::G::AME.get();
-    ASSERT_TRUE(g && g->WORLD && g->PL);
-    int frames = 0;
-    for (; frames < 60 * 45 && g->PL->cur_lvl == level; ++frames) {
-        ctx.run_frame(1.0 / 60);
-        bot.frame_done(ctx, 0.0);
-    }
-    EXPECT_EQ(g->PL->cur_lvl, level + 1)
-        << "level not cleared in " << frames << " frames, on the way to " << static_cast<int>(bot.goal());
-    EXPECT_EQ(bot.tally().losses, 0);
-    engine::log_set_min_level(engine::log_level::info);
+    const level_flight f = fly_level(33, 60 * 45);
+    EXPECT_TRUE(f.cleared) << "level not cleared in " << f.frames << " frames, on the way to "
+                           << static_cast<int>(f.goal);
+    EXPECT_EQ(f.losses, 0);
 }
 
 // ---- the planner on real levels -------------------------------------------

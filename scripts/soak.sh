@@ -44,6 +44,10 @@ work=$(mktemp -d "$tmp_root/wd-soak.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 log=$work/log.txt
 echo "soak: $levels levels, $kind build ($game); the log is kept in $log while it runs" >&2
+# The commit the figures belong to, taken before the run: the build is the
+# source as it stands now (a document a run rewrote is no change of code).
+commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+git diff --quiet HEAD -- src tools CMakeLists.txt 2>/dev/null || commit="$commit with local changes"
 started=$(date +%s)
 set +e
 # A data folder of its own: the player's saves stay untouched, and a second
@@ -54,10 +58,10 @@ status=$?
 set -e
 seconds=$(($(date +%s) - started))
 
-python3 - "$log" "$status" "$kind" "$levels" "$seconds" "$work/report.json" <<'EOF'
+python3 - "$log" "$status" "$kind" "$levels" "$seconds" "$work/report.json" "$commit" <<'EOF'
 import json, os, re, sys
 
-log_path, status, kind, levels, seconds, report_path = sys.argv[1:]
+log_path, status, kind, levels, seconds, report_path, commit = sys.argv[1:]
 status, levels, seconds = int(status), int(levels), int(seconds)
 text = open(log_path, errors="replace").read()
 samples = [(int(a), int(b)) for a, b in
@@ -117,7 +121,8 @@ else:
     note = ""
 verdict = ("passed" + note) if not problems else "FAILED: " + "; ".join(problems)
 lines = [f"<!-- soak:{kind} -->",
-         f"`scripts/soak.sh {levels}{' --sanitized' if kind == 'sanitized' else ''}`: {verdict}. "
+         f"`scripts/soak.sh {levels}{' --sanitized' if kind == 'sanitized' else ''}` on commit {commit}: "
+         f"{verdict}. "
          f"{len(samples)} samples, {seconds} s of wall time"
          + (f", {report.get('levels_cleared')} of {report.get('levels_attempted')} levels cleared"
             if report else "") + ".", ""]

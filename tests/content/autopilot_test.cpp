@@ -259,7 +259,7 @@ struct planner_fixture : ::testing::Test {
             const ap::move m = plan.choose(s, rules, *map, *nav, zone, settings).first;
             ap::step(s, rules);
             if (m != ap::move::none) ap::push(s, rules, ap::push_side(m));
-            if (ap::planner::contact(*map, s.p, s.v, settings) == ap::planner::touch::hurt) ++hurts;
+            if (ap::planner::contact(*map, s, rules, settings) == ap::planner::touch::hurt) ++hurts;
             if (zone.contains(s.p)) return f;
         }
         return -1;
@@ -334,6 +334,63 @@ TEST_F(planner_fixture, ReachesAClaimZoneOverAPlatform) {
     EXPECT_GE(frames, 0);
     EXPECT_LT(frames, 300);
     EXPECT_EQ(hurts, 0);
+}
+
+// The game judges a knock where the hull touches: on the upper half in the
+// boat's own, leaning frame, at the speed of the rim there, spin included.
+TEST(AutopilotPlannerContact, TheGlassIsJudgedInTheLeaningFrameAtTheRimsSpeed) {
+    auto map = std::make_unique<ap::course_map>();
+    map->reset(-3.0f, 20.0f);
+    map->add(box({-3.0f, 10.0f}, {-1.0f, 17.0f})); // a roof over x < -1
+    map->add(box({1.0f, -3.0f}, {3.0f, 17.0f}));   // a wall at x = 1
+    map->add(box({-3.0f, -3.0f}, {3.0f, 0.0f}));   // the floor
+    ap::boat_rules rules;
+    ap::plan_settings settings;
+    const float touching = 1.0f - settings.boat_radius + 0.01f; // the hull's centre, just off the wall
+    struct row {
+        const char* what;
+        glm::vec2 p, v;
+        float lean, spin; // radians, rad/s
+        ap::planner::touch expected;
+    };
+    const row rows[] = {
+        {"slowly under the roof", {-2.0f, 9.51f}, {0.0f, 1.0f}, 0.0f, 0.0f, ap::planner::touch::rest},
+        {"fast under the roof", {-2.0f, 9.51f}, {0.0f, 3.0f}, 0.0f, 0.0f, ap::planner::touch::hurt},
+        {"slowly but spinning under the roof",
+         {-2.0f, 9.51f},
+         {0.0f, 0.5f},
+         0.0f,
+         8.0f,
+         ap::planner::touch::hurt},
+        {"fast beside the wall, upright",
+         {touching, 5.0f},
+         {3.0f, 0.0f},
+         0.0f,
+         0.0f,
+         ap::planner::touch::rest},
+        {"fast beside the wall, leaning into it",
+         {touching, 5.0f},
+         {3.0f, 0.0f},
+         -0.5f,
+         0.0f,
+         ap::planner::touch::hurt},
+        {"fast beside the wall, leaning away",
+         {touching, 5.0f},
+         {3.0f, 0.0f},
+         0.5f,
+         0.0f,
+         ap::planner::touch::rest},
+        {"fast onto the floor", {-1.5f, 0.51f}, {0.0f, -3.0f}, 0.0f, 0.0f, ap::planner::touch::rest},
+        {"in open water", {-1.5f, 5.0f}, {0.0f, 9.0f}, 0.0f, 8.0f, ap::planner::touch::none},
+    };
+    for (const row& r : rows) {
+        ap::boat_state s;
+        s.p = r.p;
+        s.v = r.v;
+        s.turn = ap::turn_of(r.lean);
+        s.spin = r.spin;
+        EXPECT_EQ(ap::planner::contact(*map, s, rules, settings), r.expected) << r.what;
+    }
 }
 
 // ---- the route finder -------------------------------------------------------
@@ -685,7 +742,7 @@ public:
                             pr.by_first[2], pr.reaches, pr.safe);
             ap::step(s, rules_);
             if (m != ap::move::none) ap::push(s, rules_, ap::push_side(m));
-            const auto touch = ap::planner::contact(*map_, s.p, s.v, settings_);
+            const auto touch = ap::planner::contact(*map_, s, rules_, settings_);
             path_.push_back(s.p);
             if (zones_.size() <= static_cast<std::size_t>(stage)) zones_.push_back(zone);
             if (touch == ap::planner::touch::hurt) ++r.hurts;

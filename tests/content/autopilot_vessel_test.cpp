@@ -95,12 +95,8 @@ TEST_F(vessel_scene, TheModelFollowsTheBoatStepForStepAfterAPush) {
     ASSERT_TRUE(g && g->catS && g->catS->RB);
     game::cat_controller& cat = *g->catS;
     engine::rigid_body& rb = *cat.RB;
-    ap::boat_rules rules;
-    rules.gravity = g->owner_scene().system<engine::physics_world>().gravity();
-    rules.drag = rb.drag();
-    rules.border = cat.border_pos;
-    rules.control_side = cat.control_side;
-    rules.dt = ctx.time.fixed_delta_time;
+    const ap::boat_rules rules = rules_of(cat);
+    ASSERT_EQ(rules.center_of_mass, glm::vec2(0.0f)) << "the mass is on the root without a cargo";
 
     // Three pushes, the later ones before the boat sinks back onto the shut
     // gate under it: left, right, left.
@@ -122,6 +118,9 @@ TEST_F(vessel_scene, TheModelFollowsTheBoatStepForStepAfterAPush) {
         ASSERT_NEAR(real.v.x, model.v.x, 1e-4f) << "step " << step;
         ASSERT_NEAR(real.v.y, model.v.y, 1e-4f) << "step " << step;
         ASSERT_EQ(real.gravity, model.gravity) << "step " << step;
+        // The lean and the spin, which decide what a touch hurts.
+        ASSERT_NEAR(ap::angle_of(real.turn), ap::angle_of(model.turn), 1e-4f) << "step " << step;
+        ASSERT_NEAR(real.spin, model.spin, 1e-3f) << "step " << step;
         ASSERT_FALSE(cat.CARGO) << "step " << step;
         // Left went toward -x, then Right toward +x.
         if (step == 44) {

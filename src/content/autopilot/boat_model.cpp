@@ -52,31 +52,31 @@ void step(boat_state& s, const boat_rules& r) {
         s.p.x = -r.border;
         if (s.v.x < 0) s.v.x = 0;
     }
-    // With the mass on the root the lean changes nothing the bot needs.
-    const bool lean = r.center_of_mass.x != 0 || r.center_of_mass.y != 0;
-    if (lean) {
-        // Righted about the root (a blend toward upright), then slowed.
-        const float t = std::clamp(r.upright_ease * r.dt, 0.0f, 1.0f);
-        if (s.turn.x < 0) s.turn = -s.turn; // the short way
-        s.turn = normalized({s.turn.x * (1.0f - t) + t, s.turn.y * (1.0f - t)});
-        s.spin = std::clamp(s.spin + (0.0f - s.spin) * std::clamp(r.spin_ease * r.dt, 0.0f, 1.0f),
-                            -r.max_spin, r.max_spin);
-    }
+    // Righted about the root (a blend toward upright), then slowed.
+    const float t = std::clamp(r.upright_ease * r.dt, 0.0f, 1.0f);
+    if (s.turn.x < 0) s.turn = -s.turn; // the short way
+    s.turn = normalized({s.turn.x * (1.0f - t) + t, s.turn.y * (1.0f - t)});
+    s.spin = std::clamp(s.spin + (0.0f - s.spin) * std::clamp(r.spin_ease * r.dt, 0.0f, 1.0f), -r.max_spin,
+                        r.max_spin);
     s.v.x = s.v.x + (0.0f - s.v.x) * std::clamp(r.side_ease * r.dt, 0.0f, 1.0f);
     s.v.y = std::clamp(s.v.y, r.sink_limit, r.rise_limit);
     // Box2D's order: gravity into the velocity, then damping, then the move.
     if (s.gravity) s.v += r.dt * r.gravity;
     s.v *= 1.0f / (1.0f + r.dt * r.drag);
-    if (!lean) {
-        s.p += r.dt * s.v;
-        return;
-    }
-    // The centre of mass moves with the velocity and the body turns about
-    // it; the root follows the turn.
     s.spin *= 1.0f / (1.0f + r.dt * r.angular_drag);
+    // The centre of mass moves with the velocity and the body turns about
+    // it; the root follows the turn (with the mass on the root it only turns).
     const glm::vec2 center = s.p + rotated(s.turn, r.center_of_mass) + r.dt * s.v;
     s.turn = turned(s.turn, r.dt * s.spin);
     s.p = center - rotated(s.turn, r.center_of_mass);
+}
+
+glm::vec2 to_world(const boat_state& s, glm::vec2 local) {
+    return rotated(s.turn, local);
+}
+
+glm::vec2 to_local(const boat_state& s, glm::vec2 world) {
+    return rotated({s.turn.x, -s.turn.y}, world);
 }
 
 } // namespace content::autopilot

@@ -17,9 +17,11 @@ struct boat_rules {
     float push_blend = 0.75f;           // how much of the motion a push replaces
     glm::vec2 push_target{3.75f, 7.5f}; // for a push toward +x
     float control_side = -1;            // the vessel's sign on every push side
-    // The spin. It only moves the boat when the mass sits off the root (a
-    // held cargo weighs on the colliders' centre): the body turns about the
-    // centre of mass, while the vessel rights it about the root.
+    // The spin and the lean. They move the boat when the mass sits off the
+    // root (a held cargo weighs on the colliders' centre): the body turns
+    // about the centre of mass, while the vessel rights it about the root.
+    // And they decide what a touch hurts: the game judges the glass in the
+    // leaning frame, at the rim's own speed.
     glm::vec2 center_of_mass{0.0f}; // in the boat's own frame
     float push_spin = 45;           // rad/s a push spins toward, times -side
     float max_spin = 8;             // the body's limit
@@ -51,5 +53,9 @@ void push(boat_state& s, const boat_rules& r, float side);
 // then the speed limits) followed by the physics world's own integration of
 // gravity, drag and the move.
 void step(boat_state& s, const boat_rules& r);
+
+// An offset of the boat's own frame in the world, and back.
+glm::vec2 to_world(const boat_state& s, glm::vec2 local);
+glm::vec2 to_local(const boat_state& s, glm::vec2 world);
 
 } // namespace content::autopilot

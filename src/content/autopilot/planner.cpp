@@ -11,18 +11,27 @@ float push_side(move m) {
     return m == move::left ? 1.0f : m == move::right ? -1.0f : 0.0f;
 }
 
-planner::touch planner::contact(const course_map& map, glm::vec2 p, glm::vec2 v, const plan_settings& s) {
-    const float d = map.distance(p);
+planner::touch planner::contact(const course_map& map, const boat_state& b, const boat_rules& r,
+                                const plan_settings& s) {
+    const float d = map.distance(b.p);
     if (d >= s.boat_radius + s.contact_slack) return touch::none;
-    // Only the dome hurts, the upper half, and only faster than 2 units a
-    // second; the hull and the cargo may rest on anything. The wall lies
-    // down the distance's slope, which the grid smooths less than a rim of
-    // samples would miss a corner.
+    // Only the dome hurts, and only a fast touch; the hull and the cargo may
+    // rest on anything. As the game judges it: the upper half in the boat's
+    // own, leaning frame (right after a push a wall a little under the middle
+    // on the leading side is on the glass), at the speed of the rim where it
+    // touches, the spin included (a push spins the boat at 8 rad/s, four
+    // units a second at the rim). The wall lies down the distance's slope,
+    // which the grid smooths less than a rim of samples would miss a corner.
     constexpr float h = 0.05f;
-    const glm::vec2 slope{map.distance(p + glm::vec2(h, 0.0f)) - map.distance(p - glm::vec2(h, 0.0f)),
-                          map.distance(p + glm::vec2(0.0f, h)) - map.distance(p - glm::vec2(0.0f, h))};
-    const bool dome = slope.y < 0.1f * std::abs(slope.x) || d < 0.5f * s.boat_radius;
-    if (dome && glm::length(v) > s.hurt_speed) return touch::hurt;
+    glm::vec2 slope{map.distance(b.p + glm::vec2(h, 0.0f)) - map.distance(b.p - glm::vec2(h, 0.0f)),
+                    map.distance(b.p + glm::vec2(0.0f, h)) - map.distance(b.p - glm::vec2(0.0f, h))};
+    const float len = glm::length(slope);
+    slope = len > 1e-6f ? slope / len : glm::vec2(0.0f, 1.0f);
+    const glm::vec2 rim = -s.boat_radius * slope;
+    const bool dome = to_local(b, rim).y > 0 || d < 0.5f * s.boat_radius;
+    const glm::vec2 arm = rim - to_world(b, r.center_of_mass);
+    const glm::vec2 speed = b.v + b.spin * glm::vec2(-arm.y, arm.x);
+    if (dome && glm::length(speed) > s.hurt_speed) return touch::hurt;
     return touch::rest;
 }
 
@@ -67,7 +76,7 @@ plan_result planner::choose(const boat_state& now, const boat_rules& rules, cons
                 }
                 for (int k = 0; k < s.decision_steps; ++k) {
                     step(c.boat, rules);
-                    const touch t = contact(map, c.boat.p, c.boat.v, s);
+                    const touch t = contact(map, c.boat, rules, s);
                     // Room around the dome; what hangs below may brush by.
                     const float room = map.distance(c.boat.p + glm::vec2(0.0f, 0.15f)) - 0.45f;
                     if (t == touch::rest) c.penalty += s.rest_cost;
@@ -118,7 +127,7 @@ plan_result planner::choose(const boat_state& now, const boat_rules& rules, cons
         if (m != move::none) push(t, rules, push_side(m));
         for (int k = 0; k < s.coast_steps; ++k) {
             step(t, rules);
-            if (contact(map, t.p, t.v, s) == touch::hurt) return k;
+            if (contact(map, t, rules, s) == touch::hurt) return k;
             const float when = static_cast<float>(total_steps + k + 1) * rules.dt * s.time_weight;
             if (zone.contains(t.p)) {
                 best = std::min(best, 0.5f * when);

@@ -56,8 +56,9 @@ public:
                        const nav_field& nav, const goal_zone& zone, const plan_settings& settings);
 
     enum class touch : std::uint8_t { none, rest, hurt };
-    // Whether a boat at p moving at v touches a wall, and whether that hurts.
-    static touch contact(const course_map& map, glm::vec2 p, glm::vec2 v, const plan_settings& s);
+    // Whether the boat touches a wall, and whether that hurts.
+    static touch contact(const course_map& map, const boat_state& b, const boat_rules& r,
+                         const plan_settings& s);
     // The clearance of a boat at p: how far its hull (and cargo) is from
     // the nearest wall.
     static float clearance(const course_map& map, glm::vec2 p, const plan_settings& s);

@@ -72,21 +72,36 @@ struct vessel_scene : ::testing::Test {
         return rules;
     }
 
-    // Flies the real boat and the model side by side through the taps; the
-    // farthest the model's root got from the real one.
-    float fly_beside(const ap::boat_rules& rules, int steps) {
+    // Three pushes, the later ones before the boat sinks back onto the shut
+    // gate under it: left, right, left.
+    void tap_three_pushes() {
+        const std::int64_t first = ctx.time.frame_count + 1;
+        tap.at = {
+            {first, engine::key::left}, {first + 45, engine::key::right}, {first + 90, engine::key::left}};
+    }
+
+    // Flies the real boat and the model side by side through the taps,
+    // showing each step to `check(step, real, model)` (it stops at a fatal
+    // failure); the farthest the model's root got from the real one.
+    template <class Check> float fly_beside(const ap::boat_rules& rules, int steps, Check check) {
         const engine::rigid_body& rb = *game::G::AME->catS->RB;
         ap::boat_state model = seen(rb);
         float worst = 0;
-        for (int step = 0; step < steps; ++step) {
+        for (int step = 0; step < steps && !HasFatalFailure(); ++step) {
             const std::int64_t frame = ctx.time.frame_count + 1;
             ctx.run_frame(1.0 / 60.0);
+            // The frame's fixed step comes first, then the frame's push.
             ap::step(model, rules);
             for (const auto& [f, k] : tap.at)
                 if (f == frame) ap::push(model, rules, k == engine::key::left ? 1.0f : -1.0f);
-            worst = std::max(worst, glm::length(seen(rb).p - model.p));
+            const ap::boat_state real = seen(rb);
+            worst = std::max(worst, glm::length(real.p - model.p));
+            check(step, real, model);
         }
         return worst;
+    }
+    float fly_beside(const ap::boat_rules& rules, int steps) {
+        return fly_beside(rules, steps, [](int, const ap::boat_state&, const ap::boat_state&) {});
     }
 };
 
@@ -98,19 +113,10 @@ TEST_F(vessel_scene, TheModelFollowsTheBoatStepForStepAfterAPush) {
     const ap::boat_rules rules = rules_of(cat);
     ASSERT_EQ(rules.center_of_mass, glm::vec2(0.0f)) << "the mass is on the root without a cargo";
 
-    // Three pushes, the later ones before the boat sinks back onto the shut
-    // gate under it: left, right, left.
-    const std::int64_t first = ctx.time.frame_count + 1;
-    tap.at = {{first, engine::key::left}, {first + 45, engine::key::right}, {first + 90, engine::key::left}};
-    ap::boat_state model = seen(rb);
-    for (int step = 0; step < 150; ++step) {
-        const std::int64_t frame = ctx.time.frame_count + 1;
-        ctx.run_frame(1.0 / 60.0);
-        // The frame's fixed step comes first, then the frame's push.
-        ap::step(model, rules);
-        for (const auto& [f, k] : tap.at)
-            if (f == frame) ap::push(model, rules, k == engine::key::left ? 1.0f : -1.0f);
-        const ap::boat_state real = seen(rb);
+    tap_three_pushes();
+    ap::boat_state last_model;
+    fly_beside(rules, 150, [&](int step, const ap::boat_state& real, const ap::boat_state& model) {
+        last_model = model;
         ASSERT_NEAR(real.p.x, model.p.x, 1e-4f)
             << "step " << step << " at " << real.p.y << " v " << real.v.x << "," << real.v.y << " model "
             << model.v.x << "," << model.v.y;
@@ -129,8 +135,9 @@ TEST_F(vessel_scene, TheModelFollowsTheBoatStepForStepAfterAPush) {
         if (step == 46) {
             EXPECT_GT(real.v.x, 0.0f);
         }
-    }
-    EXPECT_GT(model.p.y, seen(rb).p.y - 1e-4f);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(last_model.p.y, seen(rb).p.y - 1e-4f);
     EXPECT_GT(rb.position().y, 2.5f); // it rose
 }
 
@@ -147,8 +154,7 @@ TEST_F(vessel_scene, WithACargoHeldTheModelFollowsTheLeaningBoat) {
     const ap::boat_rules rules = rules_of(cat);
     ASSERT_LT(rules.center_of_mass.y, -0.05f) << "the cargo's collider does not weigh";
 
-    const std::int64_t first = ctx.time.frame_count + 1;
-    tap.at = {{first, engine::key::left}, {first + 45, engine::key::right}, {first + 90, engine::key::left}};
+    tap_three_pushes();
     EXPECT_LT(fly_beside(rules, 150), 1e-4f);
 }
 
@@ -158,8 +164,7 @@ TEST_F(vessel_scene, WithACargoHeldAModelThatLeavesTheLeanOutDrifts) {
     ctx.run_frame(1.0 / 60.0);
     ap::boat_rules rules = rules_of(cat);
     rules.center_of_mass = {0.0f, 0.0f};
-    const std::int64_t first = ctx.time.frame_count + 1;
-    tap.at = {{first, engine::key::left}, {first + 45, engine::key::right}, {first + 90, engine::key::left}};
+    tap_three_pushes();
     EXPECT_GT(fly_beside(rules, 150), 0.1f);
 }
 

@@ -93,9 +93,15 @@ goal_zone bonus_zone(float parcel_y) {
     return {{-1.8f, parcel_y - 1.0f}, {1.8f, parcel_y + 1.0f}};
 }
 
-autopilot::autopilot(options o)
-    : o_(std::move(o)), map_(std::make_unique<course_map>()), nav_(std::make_unique<nav_field>()),
-      sim_(std::make_unique<frame_time_histogram>()) {}
+autopilot::autopilot(options o) : o_(std::move(o)), sim_(std::make_unique<frame_time_histogram>()) {
+    // The flying storage (some 15 MiB) only for a bot that plays: without
+    // play the bot only gives the run its fresh store.
+    if (o_.play) {
+        map_ = std::make_unique<course_map>();
+        nav_ = std::make_unique<nav_field>();
+        route_ = std::make_unique<route_finder>();
+    }
+}
 
 autopilot::~autopilot() = default;
 
@@ -406,20 +412,20 @@ move autopilot::choose_move(game::G& g, std::int64_t frame) {
         // The route is kept while the boat keeps near it: against a wall
         // the real boat bounces and rubs where the model only slides.
         boat_state expected;
-        if (on_route_ && offset < route_.frames() &&
-            (!route_.expects(static_cast<int>(offset), expected) ||
+        if (on_route_ && offset < route_->frames() &&
+            (!route_->expects(static_cast<int>(offset), expected) ||
              (glm::length(expected.p - s.p) < route_slack &&
               glm::length(expected.v - s.v) < 4 * route_slack)))
-            return route_.move_at(static_cast<int>(offset));
+            return route_->move_at(static_cast<int>(offset));
         route_settings rs;
         rs.boat_radius = hull_radius_;
         rs.cargo = holding;
         rs.cargo_offset = cargo_offset_;
         rs.cargo_radius = cargo_radius_;
-        on_route_ = route_.find(s, rules_, *map_, *nav_, zone, rs);
+        on_route_ = route_->find(s, rules_, *map_, *nav_, zone, rs);
         if (on_route_) {
             route_frame_ = frame;
-            return route_.move_at(0);
+            return route_->move_at(0);
         }
         route_mode_ = false;
         route_banned_until_ = frame + 60;

@@ -112,7 +112,7 @@ private:
     course_reader reader_;
     planner planner_;
     // A stalled bot's way out, searched over the boat's whole motion.
-    route_finder route_;
+    std::unique_ptr<route_finder> route_;
     bool route_mode_ = false;
     bool on_route_ = false;
     std::int64_t route_mode_since_ = 0;

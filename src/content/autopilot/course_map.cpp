@@ -91,6 +91,14 @@ void course_map::add_door(const outline& o) {
     door_radii_[k] = radius * 1.0001f + 1e-4f;
 }
 
+glm::vec2 course_map::outward(glm::vec2 p) const {
+    constexpr float h = 0.05f;
+    const glm::vec2 slope{distance(p + glm::vec2(h, 0.0f)) - distance(p - glm::vec2(h, 0.0f)),
+                          distance(p + glm::vec2(0.0f, h)) - distance(p - glm::vec2(0.0f, h))};
+    const float len = glm::length(slope);
+    return len > 1e-6f ? slope / len : glm::vec2(0.0f, 1.0f);
+}
+
 float course_map::node_distance(int i, int j) const {
     if (i < 0 || i >= cols || j < 0 || j >= rows_) return 0;
     return d_[static_cast<std::size_t>(j) * cols + static_cast<std::size_t>(i)];

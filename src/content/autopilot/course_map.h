@@ -69,6 +69,10 @@ public:
     }
     float node_distance(int i, int j) const;
     float door_distance(glm::vec2 p) const { return nearer_door(p, reach); }
+    // The way out of the nearest wall at p, a unit vector down the distance's
+    // slope (up where the slope is flat). The grid smooths the slope less
+    // than a rim of samples would miss a corner.
+    glm::vec2 outward(glm::vec2 p) const;
 
 private:
     // The lesser of d and the distance to the nearest door.

@@ -20,14 +20,8 @@ planner::touch planner::contact(const course_map& map, const boat_state& b, cons
     // own, leaning frame (right after a push a wall a little under the middle
     // on the leading side is on the glass), at the speed of the rim where it
     // touches, the spin included (a push spins the boat at 8 rad/s, four
-    // units a second at the rim). The wall lies down the distance's slope,
-    // which the grid smooths less than a rim of samples would miss a corner.
-    constexpr float h = 0.05f;
-    glm::vec2 slope{map.distance(b.p + glm::vec2(h, 0.0f)) - map.distance(b.p - glm::vec2(h, 0.0f)),
-                    map.distance(b.p + glm::vec2(0.0f, h)) - map.distance(b.p - glm::vec2(0.0f, h))};
-    const float len = glm::length(slope);
-    slope = len > 1e-6f ? slope / len : glm::vec2(0.0f, 1.0f);
-    const glm::vec2 rim = -s.boat_radius * slope;
+    // units a second at the rim).
+    const glm::vec2 rim = -s.boat_radius * map.outward(b.p);
     const bool dome = to_local(b, rim).y > 0 || d < 0.5f * s.boat_radius;
     const glm::vec2 arm = rim - to_world(b, r.center_of_mass);
     const glm::vec2 speed = b.v + b.spin * glm::vec2(-arm.y, arm.x);

@@ -10,21 +10,12 @@ namespace {
 constexpr int seen_bits = 18;
 constexpr std::size_t seen_size = std::size_t{1} << seen_bits;
 
-// The way out of a wall at p: down the distance's slope.
-glm::vec2 outward(const course_map& map, glm::vec2 p) {
-    constexpr float h = 0.05f;
-    const glm::vec2 slope{map.distance(p + glm::vec2(h, 0.0f)) - map.distance(p - glm::vec2(h, 0.0f)),
-                          map.distance(p + glm::vec2(0.0f, h)) - map.distance(p - glm::vec2(0.0f, h))};
-    const float len = glm::length(slope);
-    return len > 1e-6f ? slope / len : glm::vec2(0.0f, 1.0f);
-}
-
 // Moves a circle at p + offset out of the wall it sank into and takes its
 // speed into the wall away. Returns whether it touched.
 bool rest_on(boat_state& s, const course_map& map, glm::vec2 offset, float radius) {
     const float d = map.distance(s.p + offset);
     if (d >= radius) return false;
-    const glm::vec2 n = outward(map, s.p + offset);
+    const glm::vec2 n = map.outward(s.p + offset);
     s.p += (radius - d) * n;
     const float into = glm::dot(s.v, n);
     if (into < 0) s.v -= into * n;
@@ -52,7 +43,7 @@ route_finder::step_result route_finder::fly_step(boat_state& s, bool& touching, 
     if (touching) {
         // Only the dome hurts, the upper half; a wall beside the boat is on
         // the dome's side too.
-        const glm::vec2 n = outward(map, s.p);
+        const glm::vec2 n = map.outward(s.p);
         const bool dome = n.y < 0.1f * std::abs(n.x) || d < 0.5f * rs.boat_radius;
         if (dome && !was_touching && glm::length(s.v) > rs.hurt_speed) {
             r.hurt = true;
